@@ -1,0 +1,22 @@
+#pragma once
+
+// The embedded browser: created when the engine is ready, found again by its
+// host window handle, and sent to the address typed in the URL box.
+
+#include "pack.h"
+#include "text.h"
+
+#include <cstdint>
+
+struct MainWindow;
+
+// The browser's host window handle; 0 until a browser was created.
+extern std::int32_t BrowserWindowHandle;
+// The address the browser opens first; also the URL box's first text.
+extern Text StartPageAddress;
+
+void OnEngineReady(MainWindow &window);
+void OnBrowserCreated(MainWindow &window, AquaBrowser &浏览器);
+void OnOpenButtonClick(MainWindow &window);
+void OnUrlBoxKeyDown(MainWindow &window, int keyCode, int modifiers);
+void OnUrlBoxDoubleClick(MainWindow &window, int x, int y, int modifiers);

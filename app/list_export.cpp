@@ -1,0 +1,41 @@
+#include "list_export.h"
+
+#include "dialogs.h"
+#include "disk_file.h"
+#include "main_window.h"
+
+namespace {
+
+constexpr const char *kSavedMessage = "保存成功！";
+
+// Appends column 0 of every row; true when every line was written.
+bool appendAddresses(int file, const ListView &list)
+{
+    bool allWritten = true;
+    const int rows = ListGetRowCount(list);
+    for (int row = 0; row < rows; ++row) {
+        SeekFileEnd(file);
+        if (!WriteTextLines(file, ListGetCellText(list, row, 0)))
+            allWritten = false;
+    }
+    return allWritten;
+}
+
+void exportList(MainWindow &window, const ListView &list)
+{
+    if (!ShowCommonDialog(window.通用对话框1))
+        return;
+    const int file = OpenDiskFile(window.通用对话框1.fileName(), kOpenWriteKeep);
+    if (file == 0)
+        return;
+    const bool allWritten = appendAddresses(file, list);
+    CloseDiskFile(file);
+    if (allWritten)
+        ShowMessageBox(kSavedMessage, 0);
+}
+
+} // namespace
+
+void OnExportFilteredClick(MainWindow &window) { exportList(window, window.超级列表框_筛选结果); }
+
+void OnExportOtherClick(MainWindow &window) { exportList(window, window.超级列表框_其他结果); }

@@ -1,0 +1,59 @@
+#include "row_commands.h"
+
+#include "capture.h"
+#include "desktop.h"
+#include "main_window.h"
+
+namespace {
+
+constexpr const char *kPopupMenu = "菜单";
+
+using RowAction = void (*)(MainWindow &, ListView &, int row);
+
+// Menu commands act on the list that holds the focus when they run, the
+// filtered list first; with neither focused they do nothing.
+void onFocusedList(MainWindow &window, RowAction action)
+{
+    for (ListView *list : {&window.超级列表框_筛选结果, &window.超级列表框_其他结果}) {
+        if (HasInputFocus(*list)) {
+            action(window, *list, ListSelectedRow(*list));
+            return;
+        }
+    }
+}
+
+void openRow(MainWindow &, ListView &list, int row) { AppOpenAddress(ListGetCellText(list, row, 0)); }
+
+void copyRow(MainWindow &, ListView &list, int row) { SetClipboardText(ListGetCellText(list, row, 0)); }
+
+void deleteRow(MainWindow &window, ListView &list, int row)
+{
+    ListDeleteRow(list, row);
+    RefreshResultCounts(window);
+}
+
+void showPopup(MainWindow &window) { ShowPopupMenu(window.window, kPopupMenu); }
+
+} // namespace
+
+void OnFilteredListRightButtonDown(MainWindow &window, int, int, int) { showPopup(window); }
+
+void OnOtherListRightButtonDown(MainWindow &window, int, int, int) { showPopup(window); }
+
+void OnOpenMenu(MainWindow &window) { onFocusedList(window, openRow); }
+
+void OnCopyMenu(MainWindow &window) { onFocusedList(window, copyRow); }
+
+void OnDeleteMenu(MainWindow &window) { onFocusedList(window, deleteRow); }
+
+void OnFilteredListDoubleClick(MainWindow &window, int, int, int)
+{
+    ListView &list = window.超级列表框_筛选结果;
+    openRow(window, list, ListSelectedRow(list));
+}
+
+void OnOtherListDoubleClick(MainWindow &window, int, int, int)
+{
+    ListView &list = window.超级列表框_其他结果;
+    openRow(window, list, ListSelectedRow(list));
+}

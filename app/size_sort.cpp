@@ -1,0 +1,64 @@
+#include "size_sort.h"
+
+#include "list_sort.h"
+#include "main_window.h"
+
+#include <vector>
+
+namespace {
+
+constexpr const char *kDownArrow = "↓";
+constexpr const char *kUpArrow = "↑";
+
+enum class Direction { LargestFirst, SmallestFirst };
+
+struct SizeSortedList
+{
+    ListView &list;
+    int sizeColumn;
+    std::vector<Text> titles; // design-time titles, column 0 first
+};
+
+SizeSortedList filteredList(MainWindow &window)
+{
+    return {window.超级列表框_筛选结果, 2, {"网址", "类型", "大小(KB)"}};
+}
+
+SizeSortedList otherList(MainWindow &window)
+{
+    return {window.超级列表框_其他结果, 1, {"网址", "大小(KB)"}};
+}
+
+void sortAndTitle(const SizeSortedList &target, Direction direction)
+{
+    const bool ascending = direction == Direction::SmallestFirst;
+    SortListByColumn(target.list, target.sizeColumn, nullptr, 0, std::nullopt, ascending);
+    const Text arrow = ascending ? kUpArrow : kDownArrow;
+    for (int column = 0; column < static_cast<int>(target.titles.size()); ++column)
+        ListSetColumnTitle(target.list, column, target.titles[column] + arrow);
+}
+
+void toggleSort(const SizeSortedList &target)
+{
+    const Text title = ListGetColumnTitle(target.list, 0);
+    const bool largestFirstShown = FindTextFirst(title, kDownArrow) != -1;
+    sortAndTitle(target, largestFirstShown ? Direction::SmallestFirst : Direction::LargestFirst);
+}
+
+void sortFocusedList(MainWindow &window, Direction direction)
+{
+    if (HasInputFocus(window.超级列表框_筛选结果))
+        sortAndTitle(filteredList(window), direction);
+    else if (HasInputFocus(window.超级列表框_其他结果))
+        sortAndTitle(otherList(window), direction);
+}
+
+} // namespace
+
+void OnFilteredListHeaderClick(MainWindow &window, int) { toggleSort(filteredList(window)); }
+
+void OnOtherListHeaderClick(MainWindow &window, int) { toggleSort(otherList(window)); }
+
+void OnSortDescendingMenu(MainWindow &window) { sortFocusedList(window, Direction::LargestFirst); }
+
+void OnSortAscendingMenu(MainWindow &window) { sortFocusedList(window, Direction::SmallestFirst); }

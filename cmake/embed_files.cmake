@@ -1,0 +1,17 @@
+# Writes OUTPUT, a C++ source that holds the bytes of files as constant
+# blocks. Run with -DOUTPUT=... -DHEADER=... -DENTRIES="symbol=path,symbol=path".
+set(source "// Generated at build time; do not edit.\n#include \"${HEADER}\"\n\n")
+string(REPLACE "," ";" entries "${ENTRIES}")
+foreach(entry ${entries})
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 symbol)
+  list(GET pair 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND source "namespace {\nconst unsigned char ${symbol}Bytes[] = {${bytes}};\n}\n")
+  string(APPEND source "const EmbeddedBlock ${symbol}{${symbol}Bytes, ${size}};\n\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,255 @@
+// The engine library libaquarius over Qt WebEngine: the C entry points the
+// browser pack resolves, the engine's one running state, and the callbacks
+// through which it raises its events. Browsers share a private off-the-record
+// profile without an HTTP cache, so every load reaches the network.
+
+#include "engine.h"
+
+#include "browser.h"
+#include "gbk.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QWebEngineProfile>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace aquarius;
+
+namespace {
+
+// The helper process under the name the pack's child process bears.
+constexpr char kHelperProcessName[] = "Vadida.exe";
+
+struct Engine
+{
+    bool running = false;
+    // Counts the starts, so that a queued announcement of an earlier run
+    // stays silent.
+    std::uint64_t run = 0;
+    AqCallbacks callbacks{};
+    QWebEngineProfile *profile = nullptr;
+    std::vector<Ref<Browser>> browsers;
+    std::uint32_t lastWindowHandle = 0;
+};
+
+// Never destroyed: objects handed out may be released at any time, also while
+// the process ends.
+Engine &TheEngine()
+{
+    static Engine *engine = new Engine;
+    return *engine;
+}
+
+std::string TextOf(const char *text)
+{
+    return text ? text : "";
+}
+
+QString FromGbk(const char *text)
+{
+    return QString::fromStdString(GbkToUtf8(TextOf(text)));
+}
+
+// Qt WebEngine starts its helper from this path when it first initialises.
+void UseHelperProcessIn(const QString &engineDir)
+{
+    const QFileInfo helper(engineDir + u'/' + QLatin1String(kHelperProcessName));
+    if (helper.isFile())
+        qputenv("QTWEBENGINEPROCESS_PATH", helper.absoluteFilePath().toLocal8Bit());
+}
+
+template <typename Call> void Later(Call call)
+{
+    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+}
+
+bool IsCurrentRun(std::uint64_t run)
+{
+    const Engine &engine = TheEngine();
+    return engine.running && engine.run == run;
+}
+
+void AnnounceReady(std::uint64_t run)
+{
+    const AqCallbacks callbacks = TheEngine().callbacks;
+    if (IsCurrentRun(run) && callbacks.engine_ready)
+        callbacks.engine_ready(callbacks.user);
+}
+
+void AnnounceCreated(std::uint64_t run, Browser *browser)
+{
+    const AqCallbacks callbacks = TheEngine().callbacks;
+    if (IsCurrentRun(run) && callbacks.browser_created)
+        callbacks.browser_created(callbacks.user, browser);
+}
+
+void Forget(Browser *browser)
+{
+    auto &browsers = TheEngine().browsers;
+    const auto it = std::find_if(browsers.begin(), browsers.end(),
+                                 [browser](const Ref<Browser> &b) { return b.get() == browser; });
+    if (it != browsers.end())
+        browsers.erase(it);
+}
+
+void Register(Ref<Browser> browser)
+{
+    Engine &engine = TheEngine();
+    browser->windowHandle = ++engine.lastWindowHandle;
+    QObject::connect(browser->view, &QObject::destroyed, qApp,
+                     [raw = browser.get()] { Forget(raw); });
+    engine.browsers.push_back(std::move(browser));
+}
+
+Browser *LiveBrowser(AqObject *object)
+{
+    Browser *browser = As<Browser>(object);
+    return TheEngine().running && browser && browser->view ? browser : nullptr;
+}
+
+} // namespace
+
+namespace aquarius {
+
+bool RaiseResourceLoadStart(Browser *browser, const QUrl &url)
+{
+    const AqCallbacks callbacks = TheEngine().callbacks;
+    if (!TheEngine().running || !callbacks.resource_load_start)
+        return true;
+    auto request = Ref<Request>::adopt(new Request);
+    // The encoded form is plain ASCII, which code page 936 shares.
+    request->url = url.toEncoded();
+    auto frame = Ref<Frame>::adopt(new Frame);
+    frame->browser = Ref<Browser>::share(browser);
+    int copyData = 0;
+    return callbacks.resource_load_start(callbacks.user, browser, frame.get(), request.get(),
+                                         &copyData) != 0;
+}
+
+} // namespace aquarius
+
+extern "C" {
+
+int aq_start(const AqCallbacks *callbacks, const char *engine_dir)
+{
+    Engine &engine = TheEngine();
+    if (engine.running || !callbacks || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 0;
+    UseHelperProcessIn(FromGbk(engine_dir));
+    engine.profile = new QWebEngineProfile; // no storage name: off the record
+    engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    engine.callbacks = *callbacks;
+    engine.running = true;
+    Later([run = ++engine.run] { AnnounceReady(run); });
+    return 1;
+}
+
+void aq_quit(void)
+{
+    Engine &engine = TheEngine();
+    if (!engine.running)
+        return;
+    engine.running = false;
+    engine.callbacks = {};
+    // Pages go before the profile they were made with.
+    const std::vector<Ref<Browser>> browsers = std::move(engine.browsers);
+    engine.browsers.clear();
+    for (const Ref<Browser> &browser : browsers)
+        delete browser->view.data();
+    delete engine.profile;
+    engine.profile = nullptr;
+}
+
+int aq_create_browser(void *parent, const char *url, const AqBrowserSettings *settings)
+{
+    Engine &engine = TheEngine();
+    if (!engine.running || !parent)
+        return 0;
+    const AqBrowserSettings defaults{};
+    Ref<Browser> browser = CreateBrowser(static_cast<QWidget *>(parent), engine.profile,
+                                         settings ? *settings : defaults);
+    Browser *raw = browser.get();
+    Register(std::move(browser));
+    LoadAddressAnew(*raw, FromGbk(url));
+    Later([run = engine.run, created = Ref<Browser>::share(raw)] {
+        AnnounceCreated(run, created.get());
+    });
+    return 1;
+}
+
+AqObject *aq_browser_get_host(AqObject *browser)
+{
+    Browser *owner = As<Browser>(browser);
+    if (!TheEngine().running || !owner)
+        return nullptr;
+    auto *host = new Host;
+    host->browser = Ref<Browser>::share(owner);
+    return host;
+}
+
+int64_t aq_host_window_handle(AqObject *host)
+{
+    Host *h = As<Host>(host);
+    return h && LiveBrowser(h->browser.get()) ? h->browser->windowHandle : 0;
+}
+
+AqObject *aq_query_browser(int64_t handle)
+{
+    Engine &engine = TheEngine();
+    if (!engine.running || handle == 0)
+        return nullptr;
+    for (const Ref<Browser> &browser : engine.browsers) {
+        if (browser->view && browser->windowHandle == handle) {
+            AddRef(browser.get());
+            return browser.get();
+        }
+    }
+    return nullptr;
+}
+
+AqObject *aq_browser_main_frame(AqObject *browser)
+{
+    Browser *owner = As<Browser>(browser);
+    if (!TheEngine().running || !owner)
+        return nullptr;
+    auto *frame = new Frame;
+    frame->browser = Ref<Browser>::share(owner);
+    return frame;
+}
+
+void aq_frame_load_url(AqObject *frame, const char *url)
+{
+    Frame *f = As<Frame>(frame);
+    if (!f || !LiveBrowser(f->browser.get()) || TextOf(url).empty())
+        return;
+    LoadAddressAnew(*f->browser.get(), FromGbk(url));
+}
+
+int aq_request_url(AqObject *request, char *buf, int size)
+{
+    Request *r = As<Request>(request);
+    const QByteArray url = r && TheEngine().running ? r->url : QByteArray();
+    if (buf && size > 0) {
+        const int copied = std::min<int>(url.size(), size - 1);
+        std::memcpy(buf, url.constData(), copied);
+        buf[copied] = '\0';
+    }
+    return static_cast<int>(url.size());
+}
+
+void aq_add_ref(AqObject *object)
+{
+    AddRef(object);
+}
+
+void aq_release(AqObject *object)
+{
+    Release(object);
+}
+
+} // extern "C"

@@ -1,0 +1,27 @@
+#pragma once
+
+// Files and folders as the program's handlers see them. A path is a code page
+// 936 Text whose bytes are handed to the file system unchanged.
+
+#include "text.h"
+
+#include <optional>
+
+// The directory of the running program file, never ending in "/"; the empty
+// text for a program in "/".
+Text GetRunDirectory();
+// Test seam: GetRunDirectory gives `directory` until it is reset with nullopt.
+void SetRunDirectoryForTest(std::optional<Text> directory);
+
+// True when an entry of that name exists, file or folder; the empty path never.
+bool CheckFileExists(const Text &path);
+
+// 16 (the directory attribute) for a directory or a link to one, 0 otherwise.
+int PathIsDirectory(const Text &path);
+
+// All bytes of the file; empty when it cannot be opened or read.
+ByteBlock ReadWholeFile(const Text &path);
+// Creates or truncates the file and writes the bytes. False, with nothing
+// written, when the file cannot be opened (a folder, a missing parent, no
+// permission, held by another writer); false as well when writing fails.
+bool WriteWholeFile(const Text &path, const ByteBlock &bytes);

@@ -1,0 +1,80 @@
+#pragma once
+
+// The skin engine's file format, version 1. All numbers are little-endian.
+//
+//   offset  size  field
+//   0       4     magic "NVSK"
+//   4       2     format version (1)
+//   6       2     number N of palette entries
+//   8       4     length L of the style sheet in bytes
+//   12      6*N   palette entries: role, group, red, green, blue, alpha
+//   12+6*N  L     the Qt style sheet, UTF-8 without a terminator
+//
+// The block is exactly 12 + 6*N + L bytes long. A role is an index into
+// kSkinPaletteRoles, a group 0 (every group), 1 (active), 2 (inactive) or
+// 3 (disabled). embed_skin.cmake writes this format.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skin {
+
+inline constexpr char kMagic[4] = {'N', 'V', 'S', 'K'};
+inline constexpr std::uint16_t kFormatVersion = 1;
+inline constexpr std::size_t kHeaderSize = 12;
+inline constexpr std::size_t kPaletteEntrySize = 6;
+inline constexpr std::size_t kMaxStyleSheetSize = 1024 * 1024;
+
+// Palette roles by their number in the format; embed_skin.cmake uses the same
+// order.
+enum class PaletteRole : std::uint8_t {
+    WindowText,
+    Button,
+    Light,
+    Midlight,
+    Dark,
+    Mid,
+    Text,
+    BrightText,
+    ButtonText,
+    Base,
+    Window,
+    Shadow,
+    Highlight,
+    HighlightedText,
+    Link,
+    LinkVisited,
+    AlternateBase,
+    ToolTipBase,
+    ToolTipText,
+    PlaceholderText,
+    Count
+};
+
+enum class PaletteGroup : std::uint8_t { All, Active, Inactive, Disabled, Count };
+
+struct PaletteEntry
+{
+    PaletteRole role{};
+    PaletteGroup group{};
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 0;
+};
+
+struct Skin
+{
+    std::vector<PaletteEntry> palette;
+    std::string styleSheet; // UTF-8
+};
+
+// The skin in `data`, or nullopt when the bytes are not a valid version 1
+// skin (a short or long block, another magic or version, an unknown role or
+// group, a style sheet that is too long or holds a zero byte).
+std::optional<Skin> ParseSkin(const void *data, std::size_t size);
+
+} // namespace skin

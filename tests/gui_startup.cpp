@@ -1,0 +1,224 @@
+// Start-up and shut-down: the config folder's checks, the filter text kept in
+// config.txt, and the end of a run without an engine.
+
+#include "dialogs.h"
+#include "files.h"
+#include "main_window.h"
+#include "pack.h"
+#include "process.h"
+#include "program.h"
+#include "startup.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Startup : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_dir = m_temp.path().toStdString();
+        SetRunDirectoryForTest(m_dir.string());
+        SetMessageBoxHandlerForTesting([this](const MessageBoxCall &call) {
+            m_messages.push_back(call);
+            return 0;
+        });
+        SetTerminateProcessHookForTest([this](const Text &name) {
+            m_terminated.push_back(name);
+            return false;
+        });
+        ResetProgramEnd();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        PackQuitEngine();
+        SetRunDirectoryForTest(std::nullopt);
+        SetMessageBoxHandlerForTesting({});
+        SetTerminateProcessHookForTest({});
+        ResetProgramEnd();
+    }
+
+    fs::path config() const { return m_dir / "config"; }
+
+    // A complete config folder without an engine library.
+    void layOutConfig()
+    {
+        fs::create_directories(config() / "cef");
+        writeFile(config() / "SkinH_EL.dll", "");
+    }
+
+    void start() { m_window = BuildMainWindow(); }
+
+    void close()
+    {
+        m_window->window.show();
+        m_window->window.close();
+    }
+
+    QTemporaryDir m_temp;
+    fs::path m_dir;
+    std::vector<MessageBoxCall> m_messages;
+    std::vector<Text> m_terminated;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+struct ConfigState
+{
+    const char *name;
+    bool skin;       // config/SkinH_EL.dll as a file
+    bool skinFolder; // config/SkinH_EL.dll as a folder
+    bool cef;        // config/cef as a folder
+    bool cefFile;    // config/cef as a file
+    bool starts;
+};
+
+const ConfigState kConfigStates[] = {
+    {"NoSkinLibrary", false, false, true, false, false},
+    {"SkinLibraryFolder", false, true, true, false, true},
+    {"NoCef", true, false, false, false, false},
+    {"CefIsAFile", true, false, false, true, false},
+    {"NoConfigAtAll", false, false, false, false, false},
+    {"AllPresent", true, false, true, false, true},
+};
+
+class ConfigStates : public Startup, public testing::WithParamInterface<ConfigState>
+{
+};
+
+TEST_P(ConfigStates, StartOrEndWithTheMessage)
+{
+    const ConfigState &state = GetParam();
+    fs::create_directories(config());
+    if (state.skin)
+        writeFile(config() / "SkinH_EL.dll", "");
+    if (state.skinFolder)
+        fs::create_directories(config() / "SkinH_EL.dll");
+    if (state.cef)
+        fs::create_directories(config() / "cef");
+    if (state.cefFile)
+        writeFile(config() / "cef", "");
+    writeFile(config() / "config.txt", "gif");
+
+    start();
+
+    if (state.starts) {
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_FALSE(ProgramEndCode());
+        EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "gif");
+        EXPECT_EQ(m_terminated, std::vector<Text>{"Vadida.exe"});
+        EXPECT_EQ(m_window->水星领航员1.framePath, m_dir.string() + "/config/cef");
+        return;
+    }
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "配置文件不完整，程序退出");
+    EXPECT_EQ(m_messages[0].title, "信息：");
+    EXPECT_EQ(m_messages[0].buttons, 0);
+    EXPECT_EQ(ProgramEndCode(), 0);
+    EXPECT_TRUE(m_terminated.empty());
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "");
+    m_window->window.show(); // an ended program never shows its window
+    m_window.reset();
+    EXPECT_EQ(readFile(config() / "config.txt"), "gif");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigStates, testing::ValuesIn(kConfigStates),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FilterFile
+{
+    const char *name;
+    std::optional<std::string> content; // nothing: no config.txt
+    Text shown;
+    std::string savedUntouched;
+};
+
+const FilterFile kFilterFiles[] = {
+    {"Missing", std::nullopt, "jpg|png|mp4", "jpg|png|mp4"},
+    {"Empty", std::string(), "", ""},
+    {"ZeroByteInside", std::string("mp4\0flv", 7), "mp4", "mp4"},
+    {"CrLfAtTheEnd", std::string("jpg|gif\r\n"), "jpg|gif\r\n", "jpg|gif\r\n"},
+    {"Chinese", std::string("\xCA\xD3\xC6\xB5|mp4"), "\xCA\xD3\xC6\xB5|mp4", "\xCA\xD3\xC6\xB5|mp4"},
+};
+
+class FilterFiles : public Startup, public testing::WithParamInterface<FilterFile>
+{
+};
+
+TEST_P(FilterFiles, RestoredAtStartAndSavedAtClose)
+{
+    const FilterFile &c = GetParam();
+    layOutConfig();
+    if (c.content)
+        writeFile(config() / "config.txt", *c.content);
+    start();
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), c.shown);
+    close();
+    EXPECT_EQ(readFile(config() / "config.txt"), c.savedUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterFiles, testing::ValuesIn(kFilterFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Startup, SavesExactlyWhatTheBoxHoldsAtClose)
+{
+    layOutConfig();
+    start();
+    EditSetText(m_window->编辑框_探测格式, "flv|\xCA\xD3\xC6\xB5");
+    close();
+    EXPECT_EQ(readFile(config() / "config.txt"), "flv|\xCA\xD3\xC6\xB5");
+}
+
+TEST_F(Startup, UnreadableAndUnwritableConfigTextIsSilent)
+{
+    layOutConfig();
+    fs::create_directories(config() / "config.txt"); // exists, cannot be read or written
+    start();
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "");
+    EditSetText(m_window->编辑框_探测格式, "mp4");
+    close();
+    EXPECT_TRUE(fs::is_directory(config() / "config.txt"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(Startup, WithoutAnEngineTheWindowWorksAndClosingSaves)
+{
+    layOutConfig();
+    start();
+    EXPECT_FALSE(PackEngineLoaded());
+    EditSetText(m_window->编辑框_url, "http://127.0.0.1:1/");
+    m_window->按钮_打开.raise(EventKind::Clicked);
+    EXPECT_EQ(ListGetRowCount(m_window->超级列表框_筛选结果), 0);
+    close();
+    EXPECT_EQ(readFile(config() / "config.txt"), "jpg|png|mp4");
+}
+
+TEST_F(Startup, DirectoryTestWantsTheDirectoryAttribute)
+{
+    layOutConfig();
+    EXPECT_TRUE(IsDirectoryPath(config().string()));
+    EXPECT_FALSE(IsDirectoryPath((config() / "SkinH_EL.dll").string()));
+    EXPECT_FALSE(IsDirectoryPath((config() / "nothing").string()));
+    EXPECT_FALSE(IsDirectoryPath(""));
+}
+
+} // namespace

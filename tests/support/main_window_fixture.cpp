@@ -1,0 +1,98 @@
+#include "main_window_fixture.h"
+
+#include "desktop.h"
+#include "files.h"
+#include "pack.h"
+#include "process.h"
+#include "program.h"
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFileBytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void MainWindowFixture::SetUp()
+{
+    ASSERT_TRUE(m_temp.isValid());
+    m_dir = m_temp.path().toStdString();
+    SetRunDirectoryForTest(m_dir.string());
+    ResetProgramEnd();
+    SetMessageBoxHandlerForTesting([this](const MessageBoxCall &call) {
+        m_messages.push_back(call);
+        return 0;
+    });
+    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    SetAddressOpenerForTesting([this](const Text &address) { m_opened.push_back(address); });
+    SetSaveDialogHandlerForTesting([this](const Text &start) -> std::optional<Text> {
+        m_saveDialogStarts.push_back(start);
+        if (m_saveAnswers.empty())
+            return std::nullopt;
+        std::optional<Text> answer = m_saveAnswers.front();
+        m_saveAnswers.pop_front();
+        return answer;
+    });
+}
+
+void MainWindowFixture::TearDown()
+{
+    m_window.reset();
+    PackQuitEngine();
+    SetRunDirectoryForTest(std::nullopt);
+    SetMessageBoxHandlerForTesting({});
+    SetTerminateProcessHookForTest({});
+    SetAddressOpenerForTesting({});
+    SetSaveDialogHandlerForTesting({});
+    ResetProgramEnd();
+}
+
+void MainWindowFixture::startProgram(bool withStandInEngine)
+{
+    fs::create_directories(configDir() / "cef");
+    WriteFileBytes(configDir() / "SkinH_EL.dll", "");
+    if (withStandInEngine)
+        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "standin_engine" / "cef" / "libaquarius.so",
+                      configDir() / "cef" / "libaquarius.so");
+    m_window = BuildMainWindow();
+    m_window->window.show();
+}
+
+void MainWindowFixture::closeWindow() { m_window->window.close(); }
+
+QWidget *MainWindowFixture::widget(const char16_t *name) const
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != QStringLiteral("MainWindow"))
+            continue;
+        if (auto *found = top->findChild<QWidget *>(QString::fromUtf16(name)))
+            return found;
+    }
+    return nullptr;
+}
+
+void MainWindowFixture::addRow(ListView &list, const std::vector<Text> &cells)
+{
+    const int row = ListInsertRow(list, cells.at(0));
+    for (std::size_t column = 1; column < cells.size(); ++column)
+        ListSetCellText(list, row, static_cast<int>(column), cells[column]);
+}
+
+std::vector<Text> MainWindowFixture::column(const ListView &list, int column) const
+{
+    std::vector<Text> texts;
+    for (int row = 0; row < ListGetRowCount(list); ++row)
+        texts.push_back(ListGetCellText(list, row, column));
+    return texts;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// A started main window in a temporary program directory with its config
+// folder, the desktop's dialogs, opener and process ending answered by the
+// test.
+
+#include "dialogs.h"
+#include "main_window.h"
+
+#include <QTemporaryDir>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+std::string ReadFileBytes(const std::filesystem::path &path);
+void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes);
+
+class MainWindowFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lays out config/ (an empty skin library file and cef/), with the
+    // stand-in engine in cef/ when asked, and starts the window.
+    void startProgram(bool withStandInEngine = false);
+    void closeWindow();
+
+    std::filesystem::path configDir() const { return m_dir / "config"; }
+    QWidget *widget(const char16_t *name) const;
+
+    // Rows put straight into a list, as capture would: URL then cells.
+    void addRow(ListView &list, const std::vector<Text> &cells);
+    std::vector<Text> column(const ListView &list, int column) const;
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<MessageBoxCall> m_messages;
+    std::vector<Text> m_opened;
+    std::deque<std::optional<Text>> m_saveAnswers; // nothing: cancel
+    std::vector<Text> m_saveDialogStarts;
+
+private:
+    QTemporaryDir m_temp;
+};

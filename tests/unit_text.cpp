@@ -1,0 +1,139 @@
+// The text routines on code page 936 byte strings.
+
+#include "gbk.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SearchCase
+{
+    const char *name;
+    Text text;
+    Text what;
+    int first;
+    int last;
+};
+
+// "中" is D6 D0; "\xB0" alone is a lead byte that swallows the byte after it.
+const SearchCase kSearchCases[] = {
+    {"plain", "a.b.c", ".", 2, 4},
+    {"none", "abc", ".", -1, -1},
+    {"empty text", "", ".", -1, -1},
+    {"empty what in text", "abc", "", 1, 3},
+    {"double-byte before dot", "x\xD6\xD0.jpg", ".", 4, 4},
+    {"odd high run swallows dot", "a.b\xB0\xB1\xB2.jpg", ".", 2, 2},
+    {"even high run keeps dot", "a.b\xB0\xB1.jpg", ".", 2, 6},
+    {"trail byte is no match start", "\xD6\x2E.", ".", 3, 3},
+    {"lead byte at the end ends the walk", "a.\xB0", ".", 2, 2},
+    {"longer needle", "abcabc", "bc", 2, 5},
+};
+
+class TextSearch : public testing::TestWithParam<SearchCase>
+{
+};
+
+TEST_P(TextSearch, FindsOnlyAtCharacterStarts)
+{
+    const SearchCase &c = GetParam();
+    EXPECT_EQ(FindTextFirst(c.text, c.what), c.first);
+    EXPECT_EQ(FindTextLast(c.text, c.what), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextSearch, testing::ValuesIn(kSearchCases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(TextSearch, StartAndCaseFlag)
+{
+    EXPECT_EQ(FindTextFirst("a.b.c", ".", 3), 4);
+    EXPECT_EQ(FindTextFirst("a.b.c", ".", 5), -1);
+    EXPECT_EQ(FindTextLast("a.b.c", ".", 3), 2);
+    EXPECT_EQ(FindTextFirst("ABC", "b"), -1);
+    EXPECT_EQ(FindTextFirst("ABC", "b", std::nullopt, true), 2);
+}
+
+TEST(TextPieces, MiddleLeftRight)
+{
+    EXPECT_EQ(GetTextMiddle("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(GetTextMiddle("abcdef", 5, 10), "ef");
+    EXPECT_EQ(GetTextMiddle("abcdef", 0, 3), "");
+    EXPECT_EQ(GetTextMiddle("abcdef", 7, 1), "");
+    EXPECT_EQ(GetTextMiddle("abcdef", 2, 0), "");
+    EXPECT_EQ(GetTextLeft("abc", 2), "ab");
+    EXPECT_EQ(GetTextLeft("abc", 9), "abc");
+    EXPECT_EQ(GetTextRight("abc", 2), "bc");
+    EXPECT_EQ(GetTextRight("abc", 9), "abc");
+    EXPECT_EQ(GetTextRight("abc", 0), "");
+    EXPECT_EQ(GetTextLength("\xD6\xD0x"), 3);
+}
+
+TEST(TextTrim, AsciiAndWideSpacesOnly)
+{
+    EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+    EXPECT_EQ(TrimSpaces("\xA1\xA1 a \xA1\xA1"), "a");
+    EXPECT_EQ(TrimSpaces("\ta\t"), "\ta\t");
+    EXPECT_EQ(TrimSpaces("a\r\n"), "a\r\n");
+    EXPECT_EQ(TrimSpaces("   "), "");
+    EXPECT_EQ(TrimSpaces("\xD6\xD0"), "\xD6\xD0");
+}
+
+TEST(TextReplace, EveryOccurrenceAtCharacterStarts)
+{
+    EXPECT_EQ(ReplaceSubText("a:xa:y", "a:", ""), "xy");
+    EXPECT_EQ(ReplaceSubText("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(ReplaceSubText("\xD6\x3A\x3A", ":", ""), "\xD6\x3A");
+    EXPECT_EQ(ReplaceSubText("abc", "", "x"), "abc");
+}
+
+TEST(TextConvert, BytesNumbersSpaces)
+{
+    EXPECT_EQ(ConvertToText(ByteBlock{'m', 'p', '4', 0, 'f', 'l', 'v'}), "mp4");
+    EXPECT_EQ(ConvertToText(ByteBlock{'a', '\r', '\n'}), "a\r\n");
+    EXPECT_EQ(ConvertToBytes("ab"), (ByteBlock{'a', 'b'}));
+    EXPECT_EQ(GetBytesLength(ByteBlock(12105)), 12105);
+    EXPECT_EQ(ConvertToText(std::int64_t{3221225472}), "3221225472");
+    EXPECT_EQ(ConvertToText(std::int64_t{-5}), "-5");
+    EXPECT_EQ(MakeSpaceText(3), "   ");
+    EXPECT_EQ(MakeSpaceText(0), "");
+    EXPECT_EQ(MakeSpaceText(-1), "");
+}
+
+TEST(TextConvert, Int64)
+{
+    EXPECT_EQ(ConvertToInt64("1234"), 1234);
+    EXPECT_EQ(ConvertToInt64(" \t\r\n 42"), 42);
+    EXPECT_EQ(ConvertToInt64("-5"), -5);
+    EXPECT_EQ(ConvertToInt64("+7"), 7);
+    EXPECT_EQ(ConvertToInt64("12abc"), 12);
+    EXPECT_EQ(ConvertToInt64("5000000000"), 5000000000);
+    EXPECT_EQ(ConvertToInt64("abc"), 0);
+    EXPECT_EQ(ConvertToInt64("- 5"), 0);
+    EXPECT_EQ(ConvertToInt64(""), 0);
+}
+
+TEST(TextLower, AsciiAndFullWidthCapitals)
+{
+    Text text = "ABC.JPG\xA3\xC1\xD6\xD0";
+    CharLowerInPlace(text);
+    EXPECT_EQ(text, "abc.jpg\xA3\xE1\xD6\xD0");
+    Text trail = "\xB0\x41"; // a trail byte that looks like "A" stays
+    CharLowerInPlace(trail);
+    EXPECT_EQ(trail, "\xB0\x41");
+}
+
+TEST(ScreenText, RoundTripAndMissingCharacters)
+{
+    EXPECT_EQ(GbkToUtf8("\xCD\xF8\xD6\xB7"), "\xE7\xBD\x91\xE5\x9D\x80"); // 网址
+    EXPECT_EQ(Utf8ToGbk("\xE7\xBD\x91\xE5\x9D\x80"), "\xCD\xF8\xD6\xB7");
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80z"), "a?z"); // an emoji is not in the code page
+    EXPECT_EQ(Text("网址"), "\xCD\xF8\xD6\xB7"); // literals are code page 936
+}
+
+} // namespace
