@@ -40,7 +40,7 @@ private:
 };
 
 // The stand-in's test controls, resolved from the instance the pack loaded.
-struct Standin
+struct StandinControls
 {
     void *library = nullptr;
     decltype(&standin_running) running = nullptr;
@@ -91,7 +91,7 @@ struct Standin
         return true;
     }
 
-    ~Standin()
+    ~StandinControls()
     {
         if (library)
             dlclose(library);
@@ -123,11 +123,13 @@ protected:
     {
         if (m_standin.library) {
             EXPECT_EQ(m_standin.liveReferences(), 0) << "a reference was not given back";
-            EXPECT_EQ(m_standin.misuseCount(), 0) << "a reference was given back twice";
+            EXPECT_EQ(m_standin.misuseCount(), 0)
+                << "a reference was given back twice or to the wrong object";
         }
         PackQuitEngine();
-        if (m_standin.library)
+        if (m_standin.library) {
             EXPECT_EQ(m_standin.liveObjects(), 0);
+        }
         ASSERT_EQ(chdir(m_savedDirectory.c_str()), 0);
         setenv("PATH", m_savedPath.c_str(), 1);
     }
@@ -194,7 +196,7 @@ protected:
     QTemporaryDir m_temp;
     QString m_engineDir;
     TestBrowserArea m_area;
-    Standin m_standin;
+    StandinControls m_standin;
     std::string m_savedDirectory;
     std::string m_savedPath;
 };
@@ -269,12 +271,12 @@ TEST_P(IncompleteEngineTest, IsNeverStartedAndLeavesThePackInert)
     EXPECT_EQ(m_standin.quitCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, IncompleteEngineTest,
-                         testing::Values("aq_start", "aq_quit", "aq_create_browser",
-                                         "aq_browser_get_host", "aq_host_window_handle",
-                                         "aq_query_browser", "aq_browser_main_frame",
-                                         "aq_frame_load_url", "aq_request_url", "aq_add_ref",
-                                         "aq_release"));
+INSTANTIATE_TEST_SUITE_P(
+    EveryEntryPoint, IncompleteEngineTest,
+    testing::Values("aq_start", "aq_quit", "aq_create_browser", "aq_browser_get_host",
+                    "aq_host_window_handle", "aq_query_browser", "aq_browser_main_frame",
+                    "aq_frame_load_url", "aq_request_url", "aq_add_ref", "aq_release"),
+    [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 TEST_F(BrowserPackTest, EngineReadyReachesTheAreaHandler)
 {

@@ -22,17 +22,19 @@ constexpr int kKeyColumn = 1;
 // A list of rows named A, B, C, ... in display order (the names ascend, so the
 // sorted insert keeps them in that order), with each row's key in column 1
 // and a third column that must travel with its row.
-MemoryListView makeList(const std::vector<Text> &keys)
+class KeyedList : public MemoryListView
 {
-    MemoryListView list({"名称", "键", "备注"});
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Text name(1, static_cast<char>('A' + i));
-        const int row = list.insertRow(name);
-        list.setCellText(row, 1, keys[i]);
-        list.setCellText(row, 2, "备注" + name);
+public:
+    explicit KeyedList(const std::vector<Text> &keys) : MemoryListView({"名称", "键", "备注"})
+    {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Text name(1, static_cast<char>('A' + i));
+            const int row = insertRow(name);
+            setCellText(row, 1, keys[i]);
+            setCellText(row, 2, "备注" + name);
+        }
     }
-    return list;
-}
+};
 
 std::string rowNames(const MemoryListView &list)
 {
@@ -71,7 +73,8 @@ class ListSortOrder : public testing::TestWithParam<OrderCase>
 TEST_P(ListSortOrder, GivesTheOrderOfRowByRowInsertion)
 {
     const OrderCase &c = GetParam();
-    MemoryListView list = makeList(c.keys);
+    SCOPED_TRACE(c.what);
+    KeyedList list(c.keys);
     SortListByColumn(list, kKeyColumn, c.keyMap.empty() ? nullptr : &c.keyMap, c.keyType,
                      c.caseSensitive, c.ascending);
     EXPECT_EQ(rowNames(list), c.expected);
@@ -170,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListSort, ImageTypeComparesImageIndexesAsNumbers)
 {
-    MemoryListView list = makeList({"x", "x", "x", "x"});
+    KeyedList list({"x", "x", "x", "x"});
     const int images[] = {3, -1, 0, -1};
     for (int row = 0; row < 4; ++row) {
         if (images[row] != -1)
@@ -182,7 +185,7 @@ TEST(ListSort, ImageTypeComparesImageIndexesAsNumbers)
     EXPECT_EQ(list.cellImage(3, kKeyColumn), 3);
 
     const std::vector<Text> keyMap = {"-1:100"};
-    MemoryListView mapped = makeList({"x", "x"});
+    KeyedList mapped({"x", "x"});
     mapped.setCellImage(1, kKeyColumn, 5);
     SortListByColumn(mapped, kKeyColumn, &keyMap, kSortKeyImage, {}, true);
     EXPECT_EQ(rowNames(mapped), "BA");
@@ -190,7 +193,7 @@ TEST(ListSort, ImageTypeComparesImageIndexesAsNumbers)
 
 TEST(ListSort, SecondDescendingSortOfEqualKeysRestoresTheOrder)
 {
-    MemoryListView list = makeList({"5", "5", "5"});
+    KeyedList list({"5", "5", "5"});
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, false);
     EXPECT_EQ(rowNames(list), "CBA");
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, false);
@@ -199,7 +202,7 @@ TEST(ListSort, SecondDescendingSortOfEqualKeysRestoresTheOrder)
 
 TEST(ListSort, AMissingKeyColumnGivesEqualEmptyKeys)
 {
-    MemoryListView list = makeList({"3", "1", "2"});
+    KeyedList list({"3", "1", "2"});
     SortListByColumn(list, 7, nullptr, kSortKeyNumeric, {}, true);
     EXPECT_EQ(rowNames(list), "ABC");
     SortListByColumn(list, 7, nullptr, kSortKeyNumeric, {}, false);
@@ -208,7 +211,7 @@ TEST(ListSort, AMissingKeyColumnGivesEqualEmptyKeys)
 
 TEST(ListSort, SelectedRowIsTaggedAndSelectedAgain)
 {
-    MemoryListView list = makeList({"5", "1", "3"});
+    KeyedList list({"5", "1", "3"});
     list.setSelectedRow(1);
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, true);
     EXPECT_EQ(rowNames(list), "BCA");
@@ -221,7 +224,7 @@ TEST(ListSort, SelectedRowIsTaggedAndSelectedAgain)
 
 TEST(ListSort, WithoutSelectionNoItemDataChangesAndNothingIsSelected)
 {
-    MemoryListView list = makeList({"5", "1", "3"});
+    KeyedList list({"5", "1", "3"});
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, true);
     EXPECT_EQ(rowNames(list), "BCA");
     EXPECT_EQ(list.selectedRow(), -1);
@@ -232,7 +235,7 @@ TEST(ListSort, WithoutSelectionNoItemDataChangesAndNothingIsSelected)
 
 TEST(ListSort, TwoTaggedRowsSelectWhicheverComesFirst)
 {
-    MemoryListView list = makeList({"5", "1", "3"});
+    KeyedList list({"5", "1", "3"});
     list.setSelectedRow(0); // A
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, true);
     ASSERT_EQ(rowNames(list), "BCA");
@@ -247,7 +250,7 @@ TEST(ListSort, TwoTaggedRowsSelectWhicheverComesFirst)
 
 TEST(ListSort, ANonZeroTagSelectsTheFirstRowCarryingIt)
 {
-    MemoryListView list = makeList({"9", "1", "2"});
+    KeyedList list({"9", "1", "2"});
     list.setRowData(0, 5);
     list.setRowData(2, 5);
     list.setSelectedRow(2); // C
@@ -264,7 +267,7 @@ TEST(ListSort, ANonZeroTagSelectsTheFirstRowCarryingIt)
 
 TEST(ListSort, ItemDataAndStateImagesTravelWithTheirRows)
 {
-    MemoryListView list = makeList({"3", "1", "2"});
+    KeyedList list({"3", "1", "2"});
     list.setRowData(0, 7);
     list.setStateImage(1, 2);
     list.setCellImage(2, 2, 4);
@@ -277,7 +280,7 @@ TEST(ListSort, ItemDataAndStateImagesTravelWithTheirRows)
 
 TEST(ListSort, OnlyImagesOtherThanMinusOneAreWritten)
 {
-    MemoryListView list = makeList({"3", "1", "2"});
+    KeyedList list({"3", "1", "2"});
     list.setCellImage(0, 2, 4);
     list.setStateImage(1, 2);
     const int imageWrites = list.imageWriteCount();
@@ -290,7 +293,7 @@ TEST(ListSort, OnlyImagesOtherThanMinusOneAreWritten)
 
 TEST(ListSort, RewritesInsideOneUpdate)
 {
-    MemoryListView list = makeList({"3", "1", "2"});
+    KeyedList list({"3", "1", "2"});
     SortListByColumn(list, kKeyColumn);
     EXPECT_EQ(list.completedUpdates(), 1);
     EXPECT_EQ(list.updateDepth(), 0);
@@ -308,7 +311,7 @@ TEST(ListSort, EmptyListWritesNothingAndSelectsNothing)
 
 TEST(ListSort, OneRowIsRewrittenWithItsOwnContents)
 {
-    MemoryListView list = makeList({"9"});
+    KeyedList list({"9"});
     list.setSelectedRow(0);
     SortListByColumn(list, kKeyColumn, nullptr, kSortKeyNumeric, {}, false);
     EXPECT_EQ(rowNames(list), "A");
@@ -336,7 +339,7 @@ TEST(ListSort, ListWithoutColumnsKeepsItsOrderButTagsAndReselects)
 
 TEST(ListSort, ElapsedTimeSurvivesAWrapOfTheCounter)
 {
-    MemoryListView list = makeList({"2", "1"});
+    KeyedList list({"2", "1"});
     SetNextUptimeReadings({0xFFFFFFF0u, 0x10u});
     EXPECT_EQ(SortListByColumn(list, kKeyColumn), 32);
 }

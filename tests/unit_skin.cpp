@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -314,8 +315,9 @@ TEST_P(AttachSkinResourceCases, AttachesOnlyWhenTheEngineAnswersZero)
     EXPECT_EQ(AttachSkinResource(EmbeddedSkin()), c.attached);
 
     EXPECT_EQ(HeldDllPaths().size(), c.held ? 1u : 0u);
-    if (c.library == Library::WithoutExport)
+    if (c.library == Library::WithoutExport) {
         EXPECT_FALSE(isLoaded(library));
+    }
     EXPECT_EQ(TakeBoundExport(), nullptr) << "no binding outlives the attach";
 }
 

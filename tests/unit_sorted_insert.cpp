@@ -206,7 +206,7 @@ TEST(FindSortedInsertPosition, PlacesKeysByTheEndTestsAndTheHalvingSearch)
         {{"a", "B"}, "b", kInsertKeyText, false, 3},
         {{"a", "b"}, "", kInsertKeyText, true, 1},
         {{"", "", ""}, "", kInsertKeyText, true, 4},
-        {{"9", "10"}, "100", kInsertKeyText, true, 1}, // "100" < "9" as text
+        {{"10", "9"}, "100", kInsertKeyText, true, 2}, // "10" < "100" < "9" as texts
         // Date-times.
         {{"x", "y"}, "2019-10-28", kInsertKeyDateTime, true, 3},
         {{"x", "y"}, "z", kInsertKeyDateTime, true, 3},
@@ -273,7 +273,8 @@ TEST(FindSortedInsertPosition, TestsTheLastThenTheFirstKeyThenHalves)
 
 TEST(FindSortedInsertPosition, AnyOtherKeyTypeComparesTexts)
 {
-    EXPECT_EQ(FindSortedInsertPosition({"9", "10"}, "100", 7, true), 1);
+    EXPECT_EQ(FindSortedInsertPosition({"10", "9"}, "100", 7, true), 2);
+    EXPECT_EQ(FindSortedInsertPosition({"10", "9"}, "100", kInsertKeyNumeric, true), 3);
 }
 
 } // namespace
