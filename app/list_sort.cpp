@@ -13,8 +13,9 @@ int normalisedKeyType(int keyType)
     return keyType >= kSortKeyNumeric && keyType <= kSortKeyImage ? keyType : kSortKeyText;
 }
 
-// Builds the ascending order of the rows, one key at a time, keeping each
-// row's key by its display index so that the order itself moves only ints.
+// Builds the ascending order of the rows one key at a time. Each key stands
+// in the order beside its row's display index, so that a search reads only
+// the blocks of the order.
 class RowPlacer
 {
 public:
@@ -26,15 +27,27 @@ public:
     // Places the next row (display index = rows placed so far) under `key`.
     void place(Text key)
     {
-        const int row = static_cast<int>(m_keys.size());
+        const int row = m_order.size();
         const int position = positionFor(key);
-        m_keys.push_back(std::move(key));
-        m_order.insert(position - 1, row);
+        m_order.insert(position - 1, PlacedKey{std::move(key), row});
     }
 
-    std::vector<int> order() const { return m_order.toVector(); }
+    // Display indexes, smallest key first.
+    std::vector<int> order() const
+    {
+        std::vector<int> rows;
+        rows.reserve(static_cast<std::size_t>(m_order.size()));
+        m_order.forEach([&rows](const PlacedKey &placed) { rows.push_back(placed.row); });
+        return rows;
+    }
 
 private:
+    struct PlacedKey
+    {
+        Text key;
+        int row = 0;
+    };
+
     int positionFor(const Text &key) const
     {
         if (m_keyType == kSortKeyLogical)
@@ -42,16 +55,13 @@ private:
         const int insertType = m_keyType == kSortKeyImage ? kInsertKeyNumeric : m_keyType;
         return FindSortedInsertPosition(
             m_order.size(),
-            [this](int position) -> const Text & {
-                return m_keys[static_cast<std::size_t>(m_order.at(position - 1))];
-            },
-            key, insertType, m_caseSensitive);
+            [this](int position) -> const Text & { return m_order.at(position - 1).key; }, key,
+            insertType, m_caseSensitive);
     }
 
     int m_keyType;
     bool m_caseSensitive;
-    std::vector<Text> m_keys; // by display index
-    PositionalSequence m_order;
+    PositionalSequence<PlacedKey> m_order;
 };
 
 // The first entry that begins with "key:" gives the key, with every "key:"
@@ -91,7 +101,7 @@ PlacedRows placeRows(ListView &list, int column, const std::vector<Text> *keyMap
                      bool caseSensitive)
 {
     PlacedRows rows;
-    RowPlacer placer(keyType, caseSensitive, 256);
+    RowPlacer placer(keyType, caseSensitive, kOrderBlockSize);
     const int count = ListGetRowCount(list);
     for (int row = 0; row < count; ++row) {
         Text key = keyType == kSortKeyImage ? ConvertToText(ListGetCellImage(list, row, column))
@@ -123,13 +133,23 @@ OutputRows readOutputRows(const ListView &list, const PlacedRows &placed, bool a
         std::reverse(output.sources.begin(), output.sources.end());
     if (output.columnCount <= 0)
         return output;
-    const std::size_t cells = output.sources.size() * static_cast<std::size_t>(output.columnCount);
-    output.texts.reserve(cells);
-    output.images.reserve(cells);
-    for (const int source : output.sources) {
-        for (int column = 0; column < output.columnCount; ++column) {
-            output.texts.push_back(ListGetCellText(list, source, column));
-            output.images.push_back(ListGetCellImage(list, source, column));
+    const std::size_t rows = output.sources.size();
+    const auto columns = static_cast<std::size_t>(output.columnCount);
+    output.texts.resize(rows * columns);
+    output.images.resize(rows * columns);
+    // The rows are visited in display order and their cells stored at their
+    // output places: the same cells as a visit in output order, but the list
+    // is walked front to back instead of at random.
+    std::vector<std::size_t> outputRowOf(rows);
+    for (std::size_t row = 0; row < rows; ++row)
+        outputRowOf[static_cast<std::size_t>(output.sources[row])] = row;
+    for (std::size_t source = 0; source < rows; ++source) {
+        const std::size_t first = outputRowOf[source] * columns;
+        for (std::size_t column = 0; column < columns; ++column) {
+            const int sourceRow = static_cast<int>(source);
+            const int sourceColumn = static_cast<int>(column);
+            output.texts[first + column] = ListGetCellText(list, sourceRow, sourceColumn);
+            output.images[first + column] = ListGetCellImage(list, sourceRow, sourceColumn);
         }
     }
     return output;
@@ -198,69 +218,6 @@ std::int32_t SortListByColumn(ListView &list, int column, const std::vector<Text
     reselectTaggedRow(list, tag);
     // Unsigned subtraction survives a wrap of the counter between the readings.
     return static_cast<std::int32_t>(GetUptimeMillis() - started);
-}
-
-// --- PositionalSequence -------------------------------------------------------
-
-PositionalSequence::PositionalSequence(std::size_t blockSize)
-    : m_blockSize(std::max<std::size_t>(blockSize, 2))
-{
-}
-
-std::size_t PositionalSequence::blockHolding(int position) const
-{
-    // The last block whose start is at or before the position.
-    const auto after = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), position);
-    return static_cast<std::size_t>(after - m_blockStarts.begin()) - 1;
-}
-
-void PositionalSequence::insert(int position, int value)
-{
-    if (m_blocks.empty()) {
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(m_blockSize);
-        m_blockStarts.push_back(0);
-    }
-    // An append goes to the last block; any other position to the block that
-    // holds the entry it goes in front of.
-    const std::size_t block =
-        position >= m_size ? m_blocks.size() - 1 : blockHolding(std::max(position, 0));
-    auto &entries = m_blocks[block];
-    const int offset =
-        std::clamp(position - m_blockStarts[block], 0, static_cast<int>(entries.size()));
-    entries.insert(entries.begin() + offset, value);
-    ++m_size;
-    for (std::size_t later = block + 1; later < m_blockStarts.size(); ++later)
-        ++m_blockStarts[later];
-    if (entries.size() >= 2 * m_blockSize)
-        splitBlock(block);
-}
-
-void PositionalSequence::splitBlock(std::size_t block)
-{
-    auto &entries = m_blocks[block];
-    const auto half = static_cast<std::ptrdiff_t>(entries.size() / 2);
-    std::vector<int> upper(entries.begin() + half, entries.end());
-    entries.resize(static_cast<std::size_t>(half));
-    const int upperStart = m_blockStarts[block] + static_cast<int>(half);
-    m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(upper));
-    m_blockStarts.insert(m_blockStarts.begin() + static_cast<std::ptrdiff_t>(block) + 1,
-                         upperStart);
-}
-
-int PositionalSequence::at(int position) const
-{
-    const std::size_t block = blockHolding(position);
-    return m_blocks[block][static_cast<std::size_t>(position - m_blockStarts[block])];
-}
-
-std::vector<int> PositionalSequence::toVector() const
-{
-    std::vector<int> all;
-    all.reserve(static_cast<std::size_t>(m_size));
-    for (const auto &entries : m_blocks)
-        all.insert(all.end(), entries.begin(), entries.end());
-    return all;
 }
 
 std::vector<int> PlaceKeysByInsertion(const std::vector<Text> &keys, int keyType,

@@ -109,7 +109,10 @@ bool BindNextDllCall()
     return true;
 }
 
-void *TakeBoundExport() { return std::exchange(registry().pendingExport, nullptr); }
+void *TakeBoundExport()
+{
+    return std::exchange(registry().pendingExport, nullptr);
+}
 
 std::vector<Text> HeldDllPaths()
 {

@@ -28,11 +28,9 @@ void *TakeBoundExport();
 // Calls the bound export as a function of type `Signature`, e.g.
 // CallBound<std::int32_t(const void *, std::int32_t)>(data, size), and ends
 // the binding. Nothing is called and nullopt comes back when none is pending.
-template<typename Signature>
-struct BoundCall;
+template <typename Signature> struct BoundCall;
 
-template<typename Result, typename... Params>
-struct BoundCall<Result(Params...)>
+template <typename Result, typename... Params> struct BoundCall<Result(Params...)>
 {
     static std::optional<Result> call(Params... args)
     {
@@ -43,8 +41,7 @@ struct BoundCall<Result(Params...)>
     }
 };
 
-template<typename Signature, typename... Args>
-auto CallBound(Args &&...args)
+template <typename Signature, typename... Args> auto CallBound(Args &&...args)
 {
     return BoundCall<Signature>::call(std::forward<Args>(args)...);
 }

@@ -84,14 +84,18 @@ void SetRunDirectoryForTest(std::optional<Text> directory)
 
 bool CheckFileExists(const Text &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     // The entry itself counts, even a link whose target is gone.
     return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
 int PathIsDirectory(const Text &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return 0;
     return S_ISDIR(info.st_mode) ? kDirectoryAttribute : 0;

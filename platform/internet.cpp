@@ -16,12 +16,11 @@
 
 #include "internet.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -41,8 +40,14 @@ struct InternetResource
     std::optional<Text> contentLength;
 };
 
-void InternetSessionCloser::operator()(InternetSession *session) const { delete session; }
-void InternetResourceCloser::operator()(InternetResource *resource) const { delete resource; }
+void InternetSessionCloser::operator()(InternetSession *session) const
+{
+    delete session;
+}
+void InternetResourceCloser::operator()(InternetResource *resource) const
+{
+    delete resource;
+}
 
 namespace {
 
@@ -160,7 +165,9 @@ private:
     }
     static void unlockData(CURL *, curl_lock_data data, void *library)
     {
-        static_cast<CurlLibrary *>(library)->m_dataLocks.at(static_cast<std::size_t>(data)).unlock();
+        static_cast<CurlLibrary *>(library)
+            ->m_dataLocks.at(static_cast<std::size_t>(data))
+            .unlock();
     }
 
     std::unique_ptr<TransferContext> create(bool reuse)
@@ -255,7 +262,10 @@ void recordField(Exchange &exchange, std::string_view line)
 
 // Responses that by their status carry no body end by themselves and leave
 // the connection reusable; every other one is cut before its body.
-bool endsWithoutBody(int status) { return status == 204 || status == 304; }
+bool endsWithoutBody(int status)
+{
+    return status == 204 || status == 304;
+}
 
 std::size_t onHeaderData(char *data, std::size_t size, std::size_t count, void *user)
 {
@@ -345,7 +355,8 @@ CURLcode driveTransfer(CURLM *multi, const Exchange &exchange, milliseconds rece
                 return CURLE_OPERATION_TIMEDOUT;
             wait = std::min(wait, receiveLimit - silence);
         }
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 1)), nullptr);
+        curl_multi_poll(multi, nullptr, 0,
+                        static_cast<int>(std::max<milliseconds::rep>(wait.count(), 1)), nullptr);
     }
 }
 
@@ -355,8 +366,9 @@ bool exchangeWith(TransferContext &context, const std::string &url, const Intern
 {
     CURL *easy = context.easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<milliseconds::rep>(session.connectTimeout.count(), 1)));
+    curl_easy_setopt(
+        easy, CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(std::max<milliseconds::rep>(session.connectTimeout.count(), 1)));
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange);
@@ -468,9 +480,15 @@ bool HttpQueryContentLength(const InternetUrlHandle &resource, char *buffer, std
     return true;
 }
 
-void InternetCloseHandle(InternetUrlHandle &resource) { resource.reset(); }
+void InternetCloseHandle(InternetUrlHandle &resource)
+{
+    resource.reset();
+}
 
-void InternetCloseHandle(InternetHandle &internet) { internet.reset(); }
+void InternetCloseHandle(InternetHandle &internet)
+{
+    internet.reset();
+}
 
 void SetInternetTimeoutsForTesting(milliseconds connect, milliseconds receive)
 {
@@ -478,4 +496,7 @@ void SetInternetTimeoutsForTesting(milliseconds connect, milliseconds receive)
     s_receiveTimeoutMs = receive.count();
 }
 
-void SetInternetConnectionReuseForTesting(bool enabled) { s_reuseConnections = enabled; }
+void SetInternetConnectionReuseForTesting(bool enabled)
+{
+    s_reuseConnections = enabled;
+}

@@ -111,7 +111,10 @@ std::vector<pid_t> processIdsAscending()
     return pids;
 }
 
-bool mayEnd(pid_t pid) { return pid > 0 && pid != ::getpid() && !hasExited(pid); }
+bool mayEnd(pid_t pid)
+{
+    return pid > 0 && pid != ::getpid() && !hasExited(pid);
+}
 
 pid_t findProcessByExecutableName(const Text &name)
 {
@@ -142,7 +145,8 @@ class IgnoreXErrors
 public:
     explicit IgnoreXErrors(Display *display)
         : m_display(display), m_previous(XSetErrorHandler(&ignore))
-    {}
+    {
+    }
     ~IgnoreXErrors()
     {
         XSync(m_display, False);
@@ -242,7 +246,10 @@ pid_t findWindowOwnerByTitle(const Text &name)
 
 #else
 
-pid_t findWindowOwnerByTitle(const Text &) { return 0; }
+pid_t findWindowOwnerByTitle(const Text &)
+{
+    return 0;
+}
 
 #endif
 

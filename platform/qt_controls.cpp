@@ -34,10 +34,15 @@ void place(QWidget *widget, const ControlDesc &desc)
 void setBackground(QWidget *widget, std::uint32_t colour)
 {
     QPalette palette = widget->palette();
-    const QColor base = colour == kButtonFaceColour ? palette.color(QPalette::Button)
-                                                    : colourOf(colour);
-    palette.setColor(QPalette::Base, base);
+    if (colour != kButtonFaceColour) {
+        palette.setColor(QPalette::Base, colourOf(colour));
+        widget->setPalette(palette);
+        return;
+    }
+    // The button face follows whatever look the skin gives the buttons.
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     widget->setPalette(palette);
+    widget->setStyleSheet(QStringLiteral("background-color: palette(button);"));
 }
 
 int keypadVirtualKey(int key)
@@ -137,8 +142,9 @@ QtEditBox::QtEditBox(const ControlDesc &desc, QWidget *parent) : EditBox(desc.na
 {
     QWidget *widget = nullptr;
     if (desc.edit.multiLine) {
-        m_multi = new QPlainTextEdit(parent);
-        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_multi = new QTextEdit(parent);
+        m_multi->setAcceptRichText(false);
+        m_multi->setLineWrapMode(QTextEdit::WidgetWidth);
         m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_multi->setReadOnly(desc.edit.readOnly);
         m_multi->setTabChangesFocus(true);
@@ -151,12 +157,8 @@ QtEditBox::QtEditBox(const ControlDesc &desc, QWidget *parent) : EditBox(desc.na
     setBackground(widget, desc.edit.background);
     setText(desc.text);
     if (m_multi && desc.edit.align == TextAlign::Centre) {
-        // A plain text edit has no alignment of its own: centre every block.
-        QTextCursor cursor = m_multi->textCursor();
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setAlignment(Qt::AlignHCenter);
-        cursor.mergeBlockFormat(format);
+        m_multi->selectAll();
+        m_multi->setAlignment(Qt::AlignHCenter);
         m_multi->moveCursor(QTextCursor::Start);
     }
     widget->installEventFilter(this);

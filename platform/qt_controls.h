@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,7 +39,7 @@ protected:
 
 private:
     QLineEdit *m_line = nullptr;
-    QPlainTextEdit *m_multi = nullptr;
+    QTextEdit *m_multi = nullptr;
 };
 
 class QtLabel : public Label

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 #include <string_view>
@@ -73,6 +74,9 @@ public:
     {
         if (m_at >= m_text.size())
             return 0;
+        const auto byte = static_cast<unsigned char>(m_text[m_at]);
+        if (byte < 0x80)
+            return static_cast<char>(byte);
         std::size_t next = m_at;
         return asciiOf(nextUnit(m_text, next));
     }
@@ -246,12 +250,18 @@ double ConvertToNumber(const Text &text)
     AsciiScanner scanner(text);
     scanner.skipBlanks();
     std::string number;
-    if (scanner.peek() == '+')
+    bool negative = false;
+    if (scanner.peek() == '+') {
         scanner.advance();
-    else if (scanner.takeChar('-'))
+    } else if (scanner.takeChar('-')) {
+        negative = true;
         number += '-';
-    int digits = scanner.takeDigits(number);
+    }
+    const int wholeDigits = scanner.takeDigits(number);
+    int digits = wholeDigits;
+    bool plainInteger = true;
     if (scanner.peek() == '.') {
+        plainInteger = false;
         number += '.';
         scanner.advance();
         digits += scanner.takeDigits(number);
@@ -271,6 +281,16 @@ double ConvertToNumber(const Text &text)
         }
         if (scanner.takeDigits(number) == 0)
             number.resize(mantissaEnd);
+        else
+            plainInteger = false;
+    }
+    // Sizes are whole numbers: those of up to 15 digits are exact in a double
+    // and need no general conversion.
+    if (plainInteger && wholeDigits <= 15) {
+        std::int64_t whole = 0;
+        for (std::size_t i = negative ? 1 : 0; i < number.size(); ++i)
+            whole = whole * 10 + (number[i] - '0');
+        return static_cast<double>(negative ? -whole : whole);
     }
     const double value = parseCDouble(number);
     // Out-of-range magnitudes are held at the largest finite value, so that

@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QThread>
-
 #include <array>
 #include <cstdint>
 
@@ -27,13 +26,16 @@ enum AttachResult : std::int32_t {
 
 constexpr std::array<QPalette::ColorRole, static_cast<std::size_t>(skin::PaletteRole::Count)>
     kQtRoles = {
-        QPalette::WindowText,      QPalette::Button,       QPalette::Light,
-        QPalette::Midlight,        QPalette::Dark,         QPalette::Mid,
-        QPalette::Text,            QPalette::BrightText,   QPalette::ButtonText,
-        QPalette::Base,            QPalette::Window,       QPalette::Shadow,
-        QPalette::Highlight,       QPalette::HighlightedText, QPalette::Link,
-        QPalette::LinkVisited,     QPalette::AlternateBase, QPalette::ToolTipBase,
-        QPalette::ToolTipText,     QPalette::PlaceholderText,
+        QPalette::WindowText,    QPalette::Button,
+        QPalette::Light,         QPalette::Midlight,
+        QPalette::Dark,          QPalette::Mid,
+        QPalette::Text,          QPalette::BrightText,
+        QPalette::ButtonText,    QPalette::Base,
+        QPalette::Window,        QPalette::Shadow,
+        QPalette::Highlight,     QPalette::HighlightedText,
+        QPalette::Link,          QPalette::LinkVisited,
+        QPalette::AlternateBase, QPalette::ToolTipBase,
+        QPalette::ToolTipText,   QPalette::PlaceholderText,
 };
 
 constexpr std::array<QPalette::ColorGroup, 3> kQtGroups = {QPalette::Active, QPalette::Inactive,

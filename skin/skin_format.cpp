@@ -25,8 +25,12 @@ std::optional<PaletteEntry> readPaletteEntry(const std::uint8_t *at)
     if (at[0] >= static_cast<std::uint8_t>(PaletteRole::Count) ||
         at[1] >= static_cast<std::uint8_t>(PaletteGroup::Count))
         return std::nullopt;
-    return PaletteEntry{static_cast<PaletteRole>(at[0]), static_cast<PaletteGroup>(at[1]), at[2],
-                        at[3], at[4], at[5]};
+    return PaletteEntry{static_cast<PaletteRole>(at[0]),
+                        static_cast<PaletteGroup>(at[1]),
+                        at[2],
+                        at[3],
+                        at[4],
+                        at[5]};
 }
 
 } // namespace

@@ -32,12 +32,26 @@ protected:
         BrowserWindowHandle = 0;
     }
 
+    // Served under the path as written and as the probe sends it, with the
+    // bytes of 0x80 and above percent-escaped in lower-case hex.
     void serveLength(const std::string &path, const std::string &length)
     {
         HttpTestServer::Response response;
         response.headers = {{"Content-Length", length}};
         response.framing = HttpTestServer::Framing::AsGiven;
         m_server.addRoute(path, response);
+        std::string escaped;
+        for (const char c : path) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                escaped += c;
+                continue;
+            }
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", byte);
+            escaped += hex;
+        }
+        m_server.addRoute(escaped, response);
     }
 
     void setFilter(const Text &filter) { EditSetText(m_window->编辑框_探测格式, filter); }

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -156,9 +156,10 @@ TEST_F(MainWindowLayout, CaptionsAndTextBoxesLook)
         EXPECT_TRUE(caption->font().bold());
         EXPECT_EQ(caption->font().pixelSize(), 21);
     }
-    auto *about = widget<QPlainTextEdit>(u"编辑框1");
-    auto *disclaimer = widget<QPlainTextEdit>(u"编辑框2");
+    auto *about = widget<QTextEdit>(u"编辑框1");
+    auto *disclaimer = widget<QTextEdit>(u"编辑框2");
     EXPECT_TRUE(about->isReadOnly());
+    EXPECT_EQ(about->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_FALSE(disclaimer->isReadOnly());
     EXPECT_EQ(disclaimer->font().pixelSize(), 16);
     EXPECT_TRUE(disclaimer->toPlainText().contains(QStringLiteral("Chromium")));

@@ -16,8 +16,6 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,7 +113,6 @@ TEST_F(SkinEngine, AppliesTheEmbeddedSkin)
     const ByteBlock &skin = EmbeddedSkin();
     ASSERT_EQ(attach(skin), 0);
 
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QTabBar::tab")));
     const std::optional<QColor> window = windowColourOf(skin);
     ASSERT_TRUE(window);
@@ -131,6 +129,15 @@ TEST_F(SkinEngine, AppliesAHandMadeSkin)
               QColor(0x12, 0x34, 0x56));
     EXPECT_NE(QApplication::palette().color(QPalette::Active, QPalette::Window),
               QColor(0x12, 0x34, 0x56));
+}
+
+TEST_F(SkinEngine, SwitchesToTheFusionStyle)
+{
+    QApplication::setStyle(QStringLiteral("Windows"));
+    ASSERT_EQ(QApplication::style()->name(), QStringLiteral("windows"));
+    // Without a style sheet the application's style is the base style itself.
+    ASSERT_EQ(attach(makeSkin({}, "")), 0);
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
 }
 
 struct BadSkin
@@ -204,7 +211,8 @@ TEST_F(SkinEngine, RefusesAProcessWithoutQApplication)
     const std::string skinFile = dir.filePath(QStringLiteral("skin.bin")).toStdString();
     const ByteBlock &skin = EmbeddedSkin();
     std::ofstream(skinFile, std::ios::binary)
-        .write(reinterpret_cast<const char *>(skin.data()), static_cast<std::streamsize>(skin.size()));
+        .write(reinterpret_cast<const char *>(skin.data()),
+               static_cast<std::streamsize>(skin.size()));
 
     for (const char *application : {"none", "core"}) {
         QProcess probe;

@@ -4,12 +4,11 @@
 #include "files.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,7 +49,10 @@ protected:
     Text m_root;
 };
 
-ByteBlock bytesOf(const std::string &text) { return ByteBlock(text.begin(), text.end()); }
+ByteBlock bytesOf(const std::string &text)
+{
+    return ByteBlock(text.begin(), text.end());
+}
 
 TEST(RunDirectory, IsTheProgramFilesFolderWithoutTrailingSlash)
 {
@@ -99,8 +101,12 @@ TEST_F(FilesTest, PathIsDirectoryGivesSixteenForFoldersOnly)
         Text path;
         int result;
     } cases[] = {
-        {path("folder"), 16},      {path("folder-link"), 16}, {m_root + "/", 16},
-        {path("file.txt"), 0},     {path("dangling"), 0},     {path("missing"), 0},
+        {path("folder"), 16},
+        {path("folder-link"), 16},
+        {m_root + "/", 16},
+        {path("file.txt"), 0},
+        {path("dangling"), 0},
+        {path("missing"), 0},
         {"", 0},
     };
     for (const auto &c : cases)
@@ -162,8 +168,7 @@ TEST_F(FilesTest, WriteWholeFileCreatesAndTruncates)
 
 TEST_F(FilesTest, WriteWholeFileFailsWhereItCannotOpen)
 {
-    const Text cases[] = {path("folder"), path("missing/config.txt"), path("file.txt/inside"),
-                          ""};
+    const Text cases[] = {path("folder"), path("missing/config.txt"), path("file.txt/inside"), ""};
     for (const Text &target : cases)
         EXPECT_FALSE(WriteWholeFile(target, bytesOf("text"))) << target;
     EXPECT_EQ(PathIsDirectory(path("folder")), 16);

@@ -357,8 +357,8 @@ TEST(Clock, ScriptedReadingsComeFirstThenTheRealCounter)
 TEST(PositionalSequence, MatchesAVectorUnderRandomInserts)
 {
     std::mt19937 random(7);
-    for (const std::size_t blockSize : {2u, 3u, 16u, 256u}) {
-        PositionalSequence sequence(blockSize);
+    for (const std::size_t blockSize : {2u, 3u, 16u, 128u}) {
+        PositionalSequence<int> sequence(blockSize);
         std::vector<int> expected;
         for (int value = 0; value < 3000; ++value) {
             const int position = static_cast<int>(random() % (expected.size() + 1));
@@ -366,7 +366,9 @@ TEST(PositionalSequence, MatchesAVectorUnderRandomInserts)
             expected.insert(expected.begin() + position, value);
         }
         ASSERT_EQ(sequence.size(), static_cast<int>(expected.size()));
-        EXPECT_EQ(sequence.toVector(), expected) << "block size " << blockSize;
+        std::vector<int> all;
+        sequence.forEach([&all](int value) { all.push_back(value); });
+        EXPECT_EQ(all, expected) << "block size " << blockSize;
         for (int position = 0; position < sequence.size(); position += 37)
             ASSERT_EQ(sequence.at(position), expected[static_cast<std::size_t>(position)]);
     }
@@ -444,7 +446,7 @@ TEST(PlaceKeysByInsertion, GivesExactlyThePlainInsertionOrder)
             for (const int count : {0, 1, 2, 5, 50, 700, 4000}) {
                 const std::vector<Text> keys = randomKeys(random, keyType, count);
                 const std::vector<int> expected = plainInsertionOrder(keys, keyType, caseSensitive);
-                for (const std::size_t blockSize : {2u, 5u, 256u}) {
+                for (const std::size_t blockSize : {2u, 5u, 128u}) {
                     ASSERT_EQ(PlaceKeysByInsertion(keys, keyType, caseSensitive, blockSize),
                               expected)
                         << "type " << keyType << " case " << caseSensitive << " count " << count

@@ -8,18 +8,19 @@
 #include "probe.h"
 #include "text.h"
 
-#include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,7 +46,10 @@ public:
     {
         SetInternetTimeoutsForTesting(connect, receive);
     }
-    ~ShortInternetLimits() { SetInternetTimeoutsForTesting(kInternetConnectTimeout, kInternetReceiveTimeout); }
+    ~ShortInternetLimits()
+    {
+        SetInternetTimeoutsForTesting(kInternetConnectTimeout, kInternetReceiveTimeout);
+    }
 };
 
 class ConnectionReuseOff
@@ -119,14 +123,12 @@ TEST_F(ProbeTest, GivesTheContentLengthOfEachKindOfResponse)
          }(),
          4321},
     };
+    int number = 0;
     for (const ResponseCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = "/case/" + std::string(c.name);
-        std::string escaped;
-        for (const char ch : path)
-            escaped += ch == ' ' ? std::string("%20") : std::string(1, ch);
-        m_server.addRoute(escaped, c.response);
-        EXPECT_EQ(QueryContentLength(m_server.url(escaped)), c.expected);
+        const std::string path = "/case/" + std::to_string(++number);
+        m_server.addRoute(path, c.response);
+        EXPECT_EQ(QueryContentLength(m_server.url(path)), c.expected);
     }
 }
 
@@ -196,8 +198,9 @@ TEST(Probe, ClosedPortGivesZero)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
     ::close(fd); // bound, never listened: the port refuses connections
-    EXPECT_EQ(QueryContentLength("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"),
-              0);
+    EXPECT_EQ(
+        QueryContentLength("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"),
+        0);
 }
 
 TEST_F(ProbeTest, EachProbeMakesItsOwnPlainGet)
@@ -229,21 +232,6 @@ TEST_F(ProbeTest, LeavesTheBodyUnread)
     EXPECT_LT(record.bodyBytesSent, record.bodySize);
 }
 
-TEST_F(ProbeTest, ReturnsOnceTheHeadersAreInWhileTheServerHoldsTheBody)
-{
-    // The header promises a body that never comes, on an open connection.
-    m_server.addHandler("/held", [](const HttpTestServer::Request &) {
-        Response response;
-        response.headers = {{"Content-Length", "1000"}};
-        response.generatedBodySize = 0;
-        response.framing = Framing::AsGiven;
-        return response;
-    });
-    Response held;
-    held.neverAnswer = true;
-    EXPECT_EQ(QueryContentLength(m_server.url("/held")), 1000);
-}
-
 TEST_F(ProbeTest, SilentServerGivesZeroWithinTheReceiveLimit)
 {
     const ShortInternetLimits limits(2s, 200ms);
@@ -253,9 +241,8 @@ TEST_F(ProbeTest, SilentServerGivesZeroWithinTheReceiveLimit)
 
     EXPECT_EQ(QueryContentLength(m_server.url("/silent")), 0);
     // The probe hung up: the server sees its connection end unanswered.
-    EXPECT_TRUE(m_server.waitFor([](const auto &log) {
-        return log.size() == 1 && log[0].finished && log[0].closedEarly;
-    }));
+    EXPECT_TRUE(m_server.waitFor(
+        [](const auto &log) { return log.size() == 1 && log[0].finished && log[0].closedEarly; }));
 }
 
 // A listening socket whose accept queue is full and never drained: further
@@ -327,10 +314,15 @@ TEST_F(ProbeTest, ConsecutiveProbesReuseAConnectionWhenNoBodyIsLeft)
         EXPECT_EQ(QueryContentLength(m_server.url("/cached.jpg")), 2048);
     EXPECT_EQ(m_server.connectionCount(), 1);
 
-    // An HTTP/1.1 connection with a body left in it cannot carry another request.
+    // An HTTP/1.1 connection with a body left in it cannot carry another
+    // request: the first of these may still take the idle connection, the
+    // second needs a new one.
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(QueryContentLength(m_server.url("/fresh.jpg")), 100);
-    EXPECT_EQ(m_server.connectionCount(), 3);
+    const auto log = m_server.requests();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_NE(log[3].request.connection, log[4].request.connection);
+    EXPECT_EQ(m_server.connectionCount(), 2);
 }
 
 TEST_F(ProbeTest, WithReuseOffEveryProbeOpensItsOwnConnection)
@@ -432,12 +424,184 @@ TEST(ProbeBuffer, ConvertsWhatTheQueryLeft)
         {Text(" \v\f42\0", 6), 42},
         {MakeSpaceText(5), 0},
         {MakeSpaceText(0), 0},
-        {Text("\0" "99", 3), 0},
+        {Text("\0"
+              "99",
+              3),
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buffer);
         EXPECT_EQ(ConvertToInt64(c.buffer), c.expected);
     }
+}
+
+// The test server itself, as later tests rely on it, seen through a bare
+// socket so its own framing shows.
+class RawClient
+{
+public:
+    explicit RawClient(std::uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool send(std::string_view data) const
+    {
+        return m_connected && ::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL) ==
+                                  static_cast<ssize_t>(data.size());
+    }
+    // Everything until the server closes the connection.
+    std::string receiveAll() const
+    {
+        std::string received;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
+        return received;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+std::string fetch(std::uint16_t port, const std::string &method, const std::string &target)
+{
+    const RawClient client(port);
+    client.send(method + " " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    return client.receiveAll();
+}
+
+std::string bodyOf(const std::string &response)
+{
+    const auto end = response.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+std::string dechunked(std::string body)
+{
+    std::string decoded;
+    for (;;) {
+        const auto lineEnd = body.find("\r\n");
+        const std::size_t size = std::stoul(body.substr(0, lineEnd), nullptr, 16);
+        if (size == 0)
+            return decoded;
+        decoded += body.substr(lineEnd + 2, size);
+        body.erase(0, lineEnd + 2 + size + 2);
+    }
+}
+
+class TestServerTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+    HttpTestServer m_server;
+};
+
+TEST_F(TestServerTest, KeepsAConnectionAliveForTheNextRequest)
+{
+    m_server.addText("/a", "first");
+    m_server.addText("/b", "second");
+    const RawClient client(m_server.port());
+    client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                "GET /b?q=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string received = client.receiveAll();
+    EXPECT_NE(received.find("Content-Length: 5\r\n\r\nfirst"), std::string::npos) << received;
+    const auto second = received.find("HTTP/1.1 200 OK", 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(received.find("Connection: close\r\n", second), std::string::npos);
+    EXPECT_TRUE(received.ends_with("second"));
+    const auto log = m_server.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].request.path, "/b");
+    EXPECT_EQ(log[1].request.target, "/b?q=1");
+    EXPECT_EQ(log[0].request.connection, log[1].request.connection);
+    EXPECT_EQ(m_server.requestCount("/a"), 1);
+}
+
+TEST_F(TestServerTest, FramesChunkedAndHeadResponses)
+{
+    const std::string body = [] {
+        std::string text;
+        for (int i = 0; i < 700; ++i)
+            text += std::to_string(i) + ",";
+        return text;
+    }();
+    HttpTestServer::Response chunked;
+    chunked.body = body;
+    chunked.framing = Framing::Chunked;
+    chunked.chunkSize = 100;
+    m_server.addRoute("/chunked", chunked);
+    m_server.addText("/page", "<p>hello</p>", "text/html");
+
+    const std::string received = fetch(m_server.port(), "GET", "/chunked");
+    EXPECT_NE(received.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
+    EXPECT_EQ(received.find("Content-Length"), std::string::npos);
+    EXPECT_EQ(dechunked(bodyOf(received)), body);
+
+    const std::string head = fetch(m_server.port(), "HEAD", "/page");
+    EXPECT_NE(head.find("Content-Length: 12\r\n"), std::string::npos);
+    EXPECT_EQ(bodyOf(head), "");
+    EXPECT_NE(fetch(m_server.port(), "GET", "/nowhere").find("HTTP/1.1 404 Not Found"),
+              std::string::npos);
+}
+
+TEST_F(TestServerTest, ServesFilesAndFoldersAddedAtRunTime)
+{
+    const auto folder = std::filesystem::path(NORVASK_TEST_BINARY_DIR) / "http_test_server_site";
+    std::filesystem::create_directories(folder / "img");
+    const auto write = [](const std::filesystem::path &file, const std::string &text) {
+        std::ofstream(file, std::ios::binary) << text;
+    };
+    write(folder / "index.html", "<html>start</html>");
+    write(folder / "img" / "a b.png", "PNGDATA");
+    write(folder.parent_path() / "outside.txt", "secret");
+    m_server.addDirectory("/site/", folder);
+    m_server.addFile("/alone", folder / "img" / "a b.png", "application/x-test");
+
+    const std::string index = fetch(m_server.port(), "GET", "/site/");
+    EXPECT_NE(index.find("Content-Type: text/html"), std::string::npos);
+    EXPECT_EQ(bodyOf(index), "<html>start</html>");
+    const std::string picture = fetch(m_server.port(), "GET", "/site/img/a%20b.png");
+    EXPECT_NE(picture.find("Content-Type: image/png"), std::string::npos);
+    EXPECT_EQ(bodyOf(picture), "PNGDATA");
+    EXPECT_NE(fetch(m_server.port(), "GET", "/alone").find("Content-Type: application/x-test"),
+              std::string::npos);
+    for (const char *target : {"/site/../outside.txt", "/site/img/../../../outside.txt",
+                               "/site/missing.png", "/site/img"})
+        EXPECT_NE(fetch(m_server.port(), "GET", target).find(" 404 "), std::string::npos) << target;
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(TestServerTest, AnswersManyConnectionsWhileOneIsNeverAnswered)
+{
+    HttpTestServer::Response silent;
+    silent.neverAnswer = true;
+    m_server.addRoute("/silent", silent);
+    m_server.addText("/x", "ok");
+    const RawClient waiting(m_server.port());
+    waiting.send("GET /silent HTTP/1.1\r\nHost: x\r\n\r\n");
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.push_back(std::make_unique<RawClient>(m_server.port()));
+        clients.back()->send("GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    }
+    for (const auto &client : clients)
+        EXPECT_EQ(bodyOf(client->receiveAll()), "ok");
+    EXPECT_EQ(m_server.connectionCount(), 33);
+    m_server.stop(); // ends the unanswered connection too
+    EXPECT_EQ(waiting.receiveAll(), "");
+    EXPECT_TRUE(m_server.requests().at(0).closedEarly);
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include "process.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -100,8 +99,7 @@ public:
     {
         siginfo_t info{};
         return !m_reaped &&
-               ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                   0 &&
+               ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0;
     }
 
@@ -190,7 +188,8 @@ TEST_F(TerminateProcessTest, DoesNothingWithoutAMatch)
 
 TEST_F(TerminateProcessTest, PassesOverAProcessThatHasAlreadyEnded)
 {
-    const std::string fileName = uniqueName("NvZombie");
+    // Short enough for the kernel's comm, which a zombie still shows.
+    const std::string fileName = uniqueName("Nz", ".x");
     SleepingProcess process(folder(), fileName);
     process.becomeZombie();
 
@@ -237,12 +236,10 @@ public:
         m_window = XCreateSimpleWindow(display, m_root, 0, 0, 10, 10, 0, 0, 0);
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
-                        PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(utf8Title.data()),
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(utf8Title.data()),
                         static_cast<int>(utf8Title.size()));
-        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_PID", False),
-                        XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(&ownerPid), 1);
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char *>(&ownerPid), 1);
         XChangeProperty(display, m_root, m_clientList, XA_WINDOW, 32, PropModeAppend,
                         reinterpret_cast<const unsigned char *>(&m_window), 1);
         XSync(display, False);

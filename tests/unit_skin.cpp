@@ -10,14 +10,13 @@
 #include "system_paths.h"
 
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
@@ -32,7 +31,10 @@ Text fullPath(const Text &path)
     return ::realpath(path.c_str(), resolved) ? Text(resolved) : Text();
 }
 
-Text fixture(const char *name) { return fullPath(kFixtureDir + name + ".so"); }
+Text fixture(const char *name)
+{
+    return fullPath(kFixtureDir + name + ".so");
+}
 
 // True when the library is mapped into this process.
 bool isLoaded(const Text &path)
@@ -56,7 +58,10 @@ const SkinFixtureCall *lastCallOf(const Text &path)
     return lastCall ? lastCall() : nullptr;
 }
 
-void touch(const Text &path) { std::ofstream(path, std::ios::binary) << "x"; }
+void touch(const Text &path)
+{
+    std::ofstream(path, std::ios::binary) << "x";
+}
 
 class SkinTest : public testing::Test
 {
@@ -116,8 +121,7 @@ const LocateCase kLocateCases[] = {
     {"existing given path wins", Given::File, "", "", true, true, Chosen::Given},
     {"given folder wins", Given::Folder, "", "", true, true, Chosen::Given},
     {"ASCII spaces trimmed", Given::File, "  ", " ", true, true, Chosen::Given},
-    {"double-byte spaces trimmed", Given::File, "\xA1\xA1 ", "\xA1\xA1", true, true,
-     Chosen::Given},
+    {"double-byte spaces trimmed", Given::File, "\xA1\xA1 ", "\xA1\xA1", true, true, Chosen::Given},
     {"spaces trimmed from a missing path", Given::Missing, " \xA1\xA1", "  ", false, false,
      Chosen::Given},
 };

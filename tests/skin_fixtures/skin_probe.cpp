@@ -7,7 +7,6 @@
 // Exit code 100 means the probe itself failed.
 
 #include <QCoreApplication>
-
 #include <cstdint>
 #include <dlfcn.h>
 #include <fstream>

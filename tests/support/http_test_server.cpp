@@ -5,22 +5,21 @@
 
 #include "http_test_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
+#include <poll.h>
 #include <sstream>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 struct HttpTestServer::Connection
 {
@@ -35,7 +34,10 @@ namespace {
 constexpr std::size_t kLargestRequestHead = 64 * 1024;
 constexpr std::size_t kSendPiece = 64 * 1024;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -95,7 +97,10 @@ const char *reasonPhrase(int status)
 }
 
 // A body by status: informational, 204 and 304 responses never carry one.
-bool statusAllowsBody(int status) { return status >= 200 && status != 204 && status != 304; }
+bool statusAllowsBody(int status)
+{
+    return status >= 200 && status != 204 && status != 304;
+}
 
 bool sendAll(int fd, std::string_view data)
 {
@@ -148,8 +153,8 @@ bool parseRequestHead(std::string_view head, HttpTestServer::Request &request)
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             return false;
-        request.headers.push_back(
-            {std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
+        request.headers.push_back({std::string(trimmed(line.substr(0, colon))),
+                                   std::string(trimmed(line.substr(colon + 1)))});
     }
     return true;
 }
@@ -210,8 +215,7 @@ class BodyPieces
 {
 public:
     explicit BodyPieces(const HttpTestServer::Response &response)
-        : m_text(response.body),
-          m_generated(response.generatedBodySize != 0),
+        : m_text(response.body), m_generated(response.generatedBodySize != 0),
           m_total(m_generated ? response.generatedBodySize : response.body.size())
     {
     }
@@ -223,8 +227,8 @@ public:
     {
         const auto size = static_cast<std::size_t>(
             std::min<std::uint64_t>({largest, kSendPiece, m_total - m_offset}));
-        const std::string_view piece =
-            m_generated ? std::string_view(pattern()).substr(0, size) : m_text.substr(m_offset, size);
+        const std::string_view piece = m_generated ? std::string_view(pattern()).substr(0, size)
+                                                   : m_text.substr(m_offset, size);
         m_offset += size;
         return piece;
     }
@@ -321,7 +325,10 @@ bool HttpTestServer::Request::hasHeader(std::string_view name) const
 
 HttpTestServer::HttpTestServer() = default;
 
-HttpTestServer::~HttpTestServer() { stop(); }
+HttpTestServer::~HttpTestServer()
+{
+    stop();
+}
 
 bool HttpTestServer::start()
 {
@@ -545,7 +552,8 @@ void HttpTestServer::serve(Connection &connection)
         if (outcome == ReadOutcome::Closed)
             break;
         if (outcome == ReadOutcome::Malformed) {
-            sendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            sendAll(fd,
+                    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
         }
         const std::size_t record = logRequest(request);
@@ -609,14 +617,16 @@ bool HttpTestServer::answer(int fd, const Request &request, const Response &resp
     BodyPieces body(response);
     const bool sendsBody = statusAllowsBody(response.status) && request.method != "HEAD";
     const bool keepAlive = clientKeepsAlive(request) && response.framing != Framing::AsGiven;
-    const bool ownLength = std::any_of(response.headers.begin(), response.headers.end(),
-                                       [](const Header &h) { return equalsIgnoringCase(h.name, "Content-Length"); });
+    const bool ownLength =
+        std::any_of(response.headers.begin(), response.headers.end(),
+                    [](const Header &h) { return equalsIgnoringCase(h.name, "Content-Length"); });
 
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                        reasonPhrase(response.status) + "\r\n";
     for (const Header &field : response.headers)
         head += field.name + ": " + field.value + "\r\n";
-    if (response.framing == Framing::ContentLength && !ownLength && statusAllowsBody(response.status))
+    if (response.framing == Framing::ContentLength && !ownLength &&
+        statusAllowsBody(response.status))
         head += "Content-Length: " + std::to_string(body.total()) + "\r\n";
     if (response.framing == Framing::Chunked && sendsBody)
         head += "Transfer-Encoding: chunked\r\n";
@@ -639,7 +649,8 @@ bool HttpTestServer::answer(int fd, const Request &request, const Response &resp
     } else {
         sent = sendAll(fd, head);
         const bool chunked = response.framing == Framing::Chunked;
-        const std::size_t pieceSize = chunked ? std::max<std::size_t>(response.chunkSize, 1) : kSendPiece;
+        const std::size_t pieceSize =
+            chunked ? std::max<std::size_t>(response.chunkSize, 1) : kSendPiece;
         while (sent && !body.finished()) {
             const std::string_view piece = body.next(pieceSize);
             sent = chunked ? sendAll(fd, chunkFrame(piece)) : sendAll(fd, piece);

@@ -1,0 +1,188 @@
+// The real engine end to end: a local page opened through the URL box, every
+// resource it loads captured with the server's exact length.
+
+#include "browser.h"
+#include "http_test_server.h"
+#include "main_window_fixture.h"
+
+#include <QTest>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Resource
+{
+    std::string path;
+    std::string body;
+    bool chunked = false;
+};
+
+// Twelve sub-resources of known lengths, one of them sent without a length.
+std::vector<Resource> pageResources()
+{
+    std::vector<Resource> resources;
+    const auto bytes = [](std::size_t n, char fill) { return std::string(n, fill); };
+    // Tiny valid pictures are not needed: the engine requests an <img> whatever it holds.
+    resources.push_back({"/img/one.png", bytes(1111, 'p')});
+    resources.push_back({"/img/two.jpg", bytes(2222, 'j')});
+    resources.push_back({"/img/three.gif", bytes(333, 'g')});
+    resources.push_back({"/img/Four.JPG", bytes(4444, 'J')});
+    resources.push_back({"/media/clip.mp4", bytes(55555, 'm')});
+    resources.push_back({"/js/a.js", "var a = 1;"});
+    resources.push_back({"/js/b.js?v=1.2", "var b = 2;"});
+    resources.push_back({"/js/c.js", "var c = 3;" + bytes(100, ' ')});
+    resources.push_back({"/css/a.css", "body { margin: 0 }"});
+    resources.push_back({"/css/b.css", "p { color: #333 }"});
+    resources.push_back({"/css/c.css", "h1 { color: #666 }" + bytes(50, ' ')});
+    resources.push_back({"/data/chunked.txt", bytes(3000, 'c'), true});
+    return resources;
+}
+
+std::string pageHtml()
+{
+    return "<!doctype html><html><head><meta charset=utf-8>"
+           "<link rel=icon href=data:,>"
+           "<link rel=stylesheet href=/css/a.css><link rel=stylesheet href=/css/b.css>"
+           "<link rel=stylesheet href=/css/c.css>"
+           "<script src=/js/a.js></script><script src=\"/js/b.js?v=1.2\"></script>"
+           "<script src=/js/c.js></script></head><body>"
+           "<img src=/img/one.png><img src=/img/two.jpg><img src=/img/three.gif>"
+           "<img src=/img/Four.JPG><video src=/media/clip.mp4 preload=auto></video>"
+           "<script>fetch('/data/chunked.txt');</script></body></html>";
+}
+
+class RealEngine : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_server.start());
+        m_server.addText("/start.html", "<!doctype html><title>start</title><link rel=icon href=data:,>",
+                         "text/html");
+        m_server.addText("/page.html", pageHtml(), "text/html");
+        for (const Resource &r : pageResources()) {
+            HttpTestServer::Response response;
+            response.body = r.body;
+            if (r.chunked)
+                response.framing = HttpTestServer::Framing::Chunked;
+            m_server.addRoute(r.path.substr(0, r.path.find('?')), response);
+        }
+        m_savedStartPage = StartPageAddress;
+        StartPageAddress = m_server.url("/start.html");
+        BrowserWindowHandle = 0;
+        fs::create_directories(configDir());
+        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", configDir() / "cef",
+                 fs::copy_options::recursive);
+        startProgram();
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        MainWindowFixture::TearDown();
+        StartPageAddress = m_savedStartPage;
+        BrowserWindowHandle = 0;
+        m_server.stop();
+    }
+
+    bool waitForBrowser()
+    {
+        return QTest::qWaitFor([this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
+                               60000);
+    }
+
+    // Rows of both lists by URL: {list, type, size}.
+    std::map<Text, std::vector<Text>> rowsByUrl() const
+    {
+        std::map<Text, std::vector<Text>> rows;
+        const ListView &filtered = m_window->超级列表框_筛选结果;
+        const ListView &other = m_window->超级列表框_其他结果;
+        for (int row = 0; row < ListGetRowCount(filtered); ++row)
+            rows[ListGetCellText(filtered, row, 0)] = {"filtered", ListGetCellText(filtered, row, 1),
+                                                      ListGetCellText(filtered, row, 2)};
+        for (int row = 0; row < ListGetRowCount(other); ++row)
+            rows[ListGetCellText(other, row, 0)] = {"other", "", ListGetCellText(other, row, 1)};
+        return rows;
+    }
+
+    bool allCaptured() const
+    {
+        const auto rows = rowsByUrl();
+        for (const Resource &r : pageResources())
+            if (!rows.count(m_server.url(r.path)))
+                return false;
+        return true;
+    }
+
+    void openPage()
+    {
+        EditSetText(m_window->编辑框_url, m_server.url("/page.html"));
+        QWidget *box = widget(u"编辑框_url");
+        m_window->选择夹1.setCurrentPage(0);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    HttpTestServer m_server;
+    Text m_savedStartPage;
+};
+
+TEST_F(RealEngine, EveryResourceOnceInTheRightListWithItsLength)
+{
+    ASSERT_TRUE(waitForBrowser());
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
+
+    const auto rows = rowsByUrl();
+    for (const Resource &r : pageResources()) {
+        SCOPED_TRACE(r.path);
+        const std::vector<Text> &row = rows.at(m_server.url(r.path));
+        Text type = r.path.substr(r.path.rfind('.') + 1);
+        CharLowerInPlace(type);
+        const bool filtered = FindTextFirst("jpg|png|mp4", type) != -1;
+        EXPECT_EQ(row[0], filtered ? "filtered" : "other");
+        if (filtered) {
+            EXPECT_EQ(row[1], type);
+        }
+        EXPECT_EQ(row[2], r.chunked ? "0" : std::to_string(r.body.size()));
+    }
+    // Every URL once, in ascending order, in each list.
+    for (const ListView *list : {&m_window->超级列表框_筛选结果, &m_window->超级列表框_其他结果}) {
+        const std::vector<Text> urls = column(*list, 0);
+        EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end()));
+        for (const Resource &r : pageResources())
+            EXPECT_LE(std::count(urls.begin(), urls.end(), m_server.url(r.path)), 1);
+    }
+    const Text filteredCount = ConvertToText(ListGetRowCount(m_window->超级列表框_筛选结果));
+    const Text otherCount = ConvertToText(ListGetRowCount(m_window->超级列表框_其他结果));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return LabelGetCaption(m_window->透明标签_常规数量) == filteredCount &&
+                   LabelGetCaption(m_window->透明标签_其他数量) == otherCount;
+        },
+        1000));
+}
+
+TEST_F(RealEngine, OpeningTheSameAddressAgainRequestsEveryResourceAgain)
+{
+    ASSERT_TRUE(waitForBrowser());
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
+    std::map<std::string, int> before;
+    for (const Resource &r : pageResources())
+        before[r.path] = m_server.requestCount(r.path.substr(0, r.path.find('?')));
+
+    openPage();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
+    for (const Resource &r : pageResources()) {
+        SCOPED_TRACE(r.path);
+        const std::string path = r.path.substr(0, r.path.find('?'));
+        // The browser's own request and the size probe, both again.
+        EXPECT_GE(m_server.requestCount(path), before[r.path] + 2);
+    }
+}
+
+} // namespace

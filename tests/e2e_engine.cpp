@@ -1,0 +1,299 @@
+// The real engine library through the browser pack: Qt WebEngine in a widget,
+// pages from a local server, every resource raised before it loads, a fresh
+// request of everything at each load, and the helper processes named
+// Vadida.exe.
+
+#include "http_test_server.h"
+#include "pack.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kEngineWaitMs = 30000;
+
+class TestBrowserArea : public BrowserArea
+{
+public:
+    TestBrowserArea() : BrowserArea("水星领航员1"), m_widget(std::make_unique<QWidget>())
+    {
+        m_widget->resize(800, 600);
+        m_widget->show();
+    }
+    void *nativeParent() override { return m_widget.get(); }
+    bool hasInputFocus() const override { return m_widget->hasFocus(); }
+    QWidget *widget() const { return m_widget.get(); }
+
+private:
+    std::unique_ptr<QWidget> m_widget;
+};
+
+std::string CurrentDirectory()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// Every process below this one, by /proc/<pid>/stat: pid → name.
+std::map<int, std::string> DescendantProcesses()
+{
+    std::map<int, std::vector<int>> children;
+    std::map<int, std::string> names;
+    for (const QString &entry : QDir(QStringLiteral(u"/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        names[pid] = line.substr(open + 1, close - open - 1);
+        int parent = 0;
+        char state = 0;
+        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            children[parent].push_back(pid);
+    }
+    std::map<int, std::string> found;
+    std::vector<int> pending{getpid()};
+    while (!pending.empty()) {
+        const int pid = pending.back();
+        pending.pop_back();
+        for (int child : children[pid]) {
+            found[child] = names[child];
+            pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+class EngineTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedDirectory = CurrentDirectory();
+        const char *path = std::getenv("PATH");
+        m_savedPath = path ? path : "";
+        ASSERT_TRUE(m_server.start());
+        servePages();
+
+        m_area.framePath = NORVASK_BUILD_DIR "/config/cef";
+        m_area.bind(EventKind::EngineReady, [this](const EventArgs &) {
+            ++m_readyCount;
+            PackCreateBrowser(m_area, m_server.url("/start.html"));
+            return NoResult;
+        });
+        m_area.bind(EventKind::BrowserCreated, [this](const EventArgs &args) {
+            AquaBrowserHost host = PackGetBrowserHost(*args.browser);
+            m_windowHandle = PackGetHostWindowHandle(host);
+            PackReleaseHost(host);
+            return NoResult;
+        });
+        m_area.bind(EventKind::ResourceLoadStart, [this](const EventArgs &args) -> EventResult {
+            const Text url = PackGetRequestUrl(*args.request);
+            m_raised.push_back(url);
+            fprintf(stderr, "%lld raised %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, url.c_str());
+            if (m_blocked.count(url))
+                return false;
+            return NoResult;
+        });
+        PackStartEngine(m_area);
+        ASSERT_TRUE(PackEngineLoaded());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_windowHandle != 0; }, kEngineWaitMs));
+        ASSERT_TRUE(waitForServer("/start.html"));
+    }
+
+    void TearDown() override
+    {
+        PackQuitEngine();
+        m_server.stop();
+        ASSERT_EQ(chdir(m_savedDirectory.c_str()), 0);
+        setenv("PATH", m_savedPath.c_str(), 1);
+    }
+
+    void servePages()
+    {
+        m_server.addText("/start.html", "<!doctype html><title>start</title>",
+                         "text/html; charset=utf-8");
+        m_server.addText("/page.html",
+                         "<!doctype html><html><head><link rel=stylesheet href=\"/c.css\">"
+                         "<script src=\"/s.js\"></script></head><body>"
+                         "<img src=\"/img/a.png\"><img src=\"/img/b.jpg?w=200\"></body></html>",
+                         "text/html; charset=utf-8");
+        m_server.addText("/other.html",
+                         "<!doctype html><html><body><img src=\"/img/c.gif\"></body></html>",
+                         "text/html; charset=utf-8");
+        // Sub-resources that a browser may keep: nothing but a fresh load
+        // brings them back to the server.
+        const auto cacheable = [this](const std::string &path, const std::string &type,
+                                      const std::string &body) {
+            HttpTestServer::Response response;
+            response.headers = {{"Content-Type", type},
+                                {"Cache-Control", "public, max-age=3600"},
+                                {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}};
+            response.body = body;
+            m_server.addRoute(path, response);
+        };
+        cacheable("/c.css", "text/css", "body { background: #00ff00; }");
+        cacheable("/s.js", "text/javascript", "document.title = 'page';");
+        cacheable("/img/a.png", "image/png", "not really a png");
+        cacheable("/img/b.jpg", "image/jpeg", "not really a jpeg");
+        cacheable("/img/c.gif", "image/gif", "not really a gif");
+    }
+
+    // The Open road of the program: the browser by its window handle, its
+    // main frame, the load, every reference given back.
+    void open(const Text &address)
+    {
+        AquaBrowser browser = PackQueryBrowser(m_area, m_windowHandle);
+        ASSERT_FALSE(browser.empty());
+        AquaFrame frame = PackGetMainFrame(browser);
+        ASSERT_FALSE(frame.empty());
+        fprintf(stderr, "%lld open %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, address.c_str());
+        PackLoadUrl(frame, address);
+        PackReleaseFrame(frame);
+        PackReleaseBrowser(browser);
+    }
+
+    bool waitForServer(const std::string &path)
+    {
+        return QTest::qWaitFor([&] { return m_server.requestCount(path) > 0; }, kEngineWaitMs);
+    }
+
+    bool waitForServer(const std::vector<std::string> &paths)
+    {
+        return std::all_of(paths.begin(), paths.end(),
+                           [this](const std::string &path) { return waitForServer(path); });
+    }
+
+    std::string requestedPaths() const
+    {
+        std::string paths;
+        for (const auto &record : m_server.requests())
+            paths += record.request.target + " ";
+        return paths;
+    }
+
+    bool raised(const Text &url) const
+    {
+        return std::find(m_raised.begin(), m_raised.end(), url) != m_raised.end();
+    }
+
+    const std::vector<std::string> m_pagePaths{"/page.html", "/c.css", "/s.js", "/img/a.png",
+                                               "/img/b.jpg"};
+    HttpTestServer m_server;
+    TestBrowserArea m_area;
+    int m_readyCount = 0;
+    std::int32_t m_windowHandle = 0;
+    std::vector<Text> m_raised;
+    std::set<Text> m_blocked;
+    std::string m_savedDirectory;
+    std::string m_savedPath;
+};
+
+TEST_F(EngineTest, ReadyComesOnceAndTheBrowserCoversTheArea)
+{
+    EXPECT_EQ(m_readyCount, 1);
+    const auto views = m_area.widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(views.size(), 1);
+    QWidget *view = views.front();
+    EXPECT_EQ(view->geometry(), m_area.widget()->rect());
+    EXPECT_TRUE(view->isVisible());
+
+    m_area.widget()->resize(500, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->geometry() == QRect(0, 0, 500, 300); }));
+
+    // Quitting closes the browser.
+    PackQuitEngine();
+    EXPECT_TRUE(m_area.widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+    AquaBrowser gone = PackQueryBrowser(m_area, m_windowHandle);
+    EXPECT_TRUE(gone.empty());
+}
+
+TEST_F(EngineTest, EveryResourceOfAPageIsRaisedWithItsUrlBeforeItLoads)
+{
+    open(m_server.url("/page.html"));
+    ASSERT_TRUE(waitForServer(m_pagePaths));
+    for (const std::string target :
+         {"/page.html", "/c.css", "/s.js", "/img/a.png", "/img/b.jpg?w=200"}) {
+        EXPECT_TRUE(raised(m_server.url(target))) << target;
+    }
+}
+
+TEST_F(EngineTest, BlockedResourceNeverReachesTheServer)
+{
+    m_blocked.insert(m_server.url("/img/a.png"));
+    open(m_server.url("/page.html"));
+    ASSERT_TRUE(waitForServer({"/page.html", "/c.css", "/s.js", "/img/b.jpg"}));
+    EXPECT_TRUE(raised(m_server.url("/img/a.png")));
+    EXPECT_EQ(m_server.requestCount("/img/a.png"), 0);
+}
+
+// Every Open is a fresh capture: whatever was loaded before in this run,
+// the page and all its resources are asked from the server again.
+TEST_F(EngineTest, EveryLoadRequestsThePageAndAllItsResourcesAgain)
+{
+    const std::vector<std::vector<std::string>> sequences = {
+        {"/page.html", "/page.html", "/page.html"},
+        {"/page.html", "/other.html", "/page.html"},
+    };
+    for (const auto &sequence : sequences) {
+        std::string loaded;
+        for (const std::string &page : sequence) {
+            m_server.clearLog();
+            m_raised.clear();
+            open(m_server.url(page));
+            const std::vector<std::string> expected =
+                page == "/page.html" ? m_pagePaths
+                                     : std::vector<std::string>{"/other.html", "/img/c.gif"};
+            ASSERT_TRUE(waitForServer(expected)) << page << " after " << loaded << " had "
+                                                 << requestedPaths();
+            loaded += page + " ";
+            fprintf(stderr, "%lld ms %s: %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, page.c_str(), requestedPaths().c_str());
+            EXPECT_TRUE(raised(m_server.url(page)));
+        }
+    }
+}
+
+TEST_F(EngineTest, TypedAddressFormsLoadThePage)
+{
+    const std::string port = std::to_string(m_server.port());
+    const std::vector<std::pair<Text, std::string>> cases = {
+        {"127.0.0.1:" + port + "/page.html", "/page.html"},
+        {"  http://127.0.0.1:" + port + "/other.html  ", "/other.html"},
+        {"http://127.0.0.1:" + port + "/图片.html", "/%E5%9B%BE%E7%89%87.html"},
+    };
+    for (const auto &[typed, path] : cases) {
+        m_server.clearLog();
+        open(typed);
+        EXPECT_TRUE(waitForServer(path)) << typed;
+    }
+}
+
+TEST_F(EngineTest, HelperProcessesAreNamedVadida)
+{
+    const std::map<int, std::string> processes = DescendantProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const auto &[pid, name] : processes)
+        EXPECT_EQ(name, "Vadida.exe") << "process " << pid;
+}
+
+} // namespace
