@@ -4,6 +4,7 @@
 #include "sorted_insert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -15,7 +16,8 @@ int normalisedKeyType(int keyType)
 
 // Builds the ascending order of the rows one key at a time. Each key stands
 // in the order beside its row's display index, so that a search reads only
-// the blocks of the order.
+// the blocks of the order; short keys (size texts are) stand there inline,
+// which keeps the entries small and plain to move.
 class RowPlacer
 {
 public:
@@ -25,11 +27,11 @@ public:
     }
 
     // Places the next row (display index = rows placed so far) under `key`.
-    void place(Text key)
+    void place(const Text &key)
     {
         const int row = m_order.size();
         const int position = positionFor(key);
-        m_order.insert(position - 1, PlacedKey{std::move(key), row});
+        m_order.insert(position - 1, entryFor(key, row));
     }
 
     // Display indexes, smallest key first.
@@ -44,9 +46,41 @@ public:
 private:
     struct PlacedKey
     {
-        Text key;
-        int row = 0;
+        static constexpr std::size_t kInlineLength = 11;
+        static constexpr std::uint8_t kStoredApart = 0xFF;
+        std::int32_t row;
+        std::uint8_t length; // kStoredApart: `text` holds the index of a long key
+        char text[kInlineLength];
     };
+
+    PlacedKey entryFor(const Text &key, int row)
+    {
+        PlacedKey entry{row, 0, {}};
+        if (key.size() <= PlacedKey::kInlineLength) {
+            entry.length = static_cast<std::uint8_t>(key.size());
+            std::memcpy(entry.text, key.data(), key.size());
+        } else {
+            const auto index = static_cast<std::uint32_t>(m_longKeys.size());
+            m_longKeys.push_back(key);
+            entry.length = PlacedKey::kStoredApart;
+            std::memcpy(entry.text, &index, sizeof index);
+        }
+        return entry;
+    }
+
+    // The key of an entry. A short key is copied into one scratch text, so the
+    // reference holds only until the next call; the search compares each key
+    // it reads before it reads the next.
+    const Text &keyOf(const PlacedKey &entry) const
+    {
+        if (entry.length != PlacedKey::kStoredApart) {
+            m_scratch.assign(entry.text, entry.length);
+            return m_scratch;
+        }
+        std::uint32_t index = 0;
+        std::memcpy(&index, entry.text, sizeof index);
+        return m_longKeys[index];
+    }
 
     int positionFor(const Text &key) const
     {
@@ -55,13 +89,15 @@ private:
         const int insertType = m_keyType == kSortKeyImage ? kInsertKeyNumeric : m_keyType;
         return FindSortedInsertPosition(
             m_order.size(),
-            [this](int position) -> const Text & { return m_order.at(position - 1).key; }, key,
+            [this](int position) -> const Text & { return keyOf(m_order.at(position - 1)); }, key,
             insertType, m_caseSensitive);
     }
 
     int m_keyType;
     bool m_caseSensitive;
     PositionalSequence<PlacedKey> m_order;
+    std::vector<Text> m_longKeys;
+    mutable Text m_scratch;
 };
 
 // The first entry that begins with "key:" gives the key, with every "key:"

@@ -9,6 +9,7 @@
 #include "ui.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -30,12 +31,13 @@ std::int32_t SortListByColumn(ListView &list, int column, const std::vector<Text
                               int keyType = kSortKeyNumeric, std::optional<bool> caseSensitive = {},
                               std::optional<bool> ascending = {});
 
-// A sequence that takes an insertion at any position and gives the entry at
-// a position cheaply: blocks of a few hundred entries with the start index of
-// each block, so neither costs more than a block's length plus the number of
-// blocks, and the entries a search reads lie together in their blocks.
-inline constexpr std::size_t kOrderBlockSize = 256;
+inline constexpr std::size_t kOrderBlockSize = 128;
 
+// A sequence that takes an insertion at any position and gives the entry at
+// a position cheaply: blocks of up to a few hundred entries, with a Fenwick
+// tree over the block lengths to find the block that holds a position. An
+// insertion shifts only the rest of its block; the entries a search reads lie
+// together in their blocks.
 template <typename T> class PositionalSequence
 {
 public:
@@ -51,27 +53,27 @@ public:
     {
         if (m_blocks.empty()) {
             m_blocks.emplace_back();
-            m_blockStarts.push_back(0);
+            rebuildLengths();
         }
-        // An append goes to the last block; any other position to the block
-        // that holds the entry it goes in front of.
-        const std::size_t block =
-            position >= m_size ? m_blocks.size() - 1 : blockHolding(std::max(position, 0));
-        auto &entries = m_blocks[block];
-        const int offset =
-            std::clamp(position - m_blockStarts[block], 0, static_cast<int>(entries.size()));
-        entries.insert(entries.begin() + offset, std::move(value));
+        Place place{m_blocks.size() - 1, m_blocks.back().size()};
+        if (position < m_size)
+            place = locate(std::max(position, 0));
+        auto &entries = m_blocks[place.block];
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(place.offset),
+                       std::move(value));
         ++m_size;
-        for (std::size_t later = block + 1; later < m_blockStarts.size(); ++later)
-            ++m_blockStarts[later];
-        if (entries.size() >= 2 * m_blockSize)
-            splitBlock(block);
+        if (entries.size() >= 2 * m_blockSize) {
+            splitBlock(place.block);
+            rebuildLengths();
+        } else {
+            addLength(place.block, 1);
+        }
     }
 
     const T &at(int position) const
     {
-        const std::size_t block = blockHolding(position);
-        return m_blocks[block][static_cast<std::size_t>(position - m_blockStarts[block])];
+        const Place place = locate(position);
+        return m_blocks[place.block][place.offset];
     }
 
     template <typename Visit> void forEach(Visit &&visit) const
@@ -83,11 +85,45 @@ public:
     }
 
 private:
-    // The last block whose start is at or before the position.
-    std::size_t blockHolding(int position) const
+    struct Place
     {
-        const auto after = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), position);
-        return static_cast<std::size_t>(after - m_blockStarts.begin()) - 1;
+        std::size_t block;
+        std::size_t offset;
+    };
+
+    // The block holding the entry at `position` (below size()), by descending
+    // the tree to the last block whose start is at or before it.
+    Place locate(int position) const
+    {
+        std::size_t node = 0;
+        int remaining = position;
+        const std::size_t blocks = m_blocks.size();
+        for (std::size_t step = m_topStep; step != 0; step >>= 1) {
+            if (node + step <= blocks && m_tree[node + step] <= remaining) {
+                node += step;
+                remaining -= m_tree[node];
+            }
+        }
+        return {node, static_cast<std::size_t>(remaining)};
+    }
+
+    void addLength(std::size_t block, int delta)
+    {
+        for (std::size_t node = block + 1; node < m_tree.size(); node += node & (~node + 1))
+            m_tree[node] += delta;
+    }
+
+    void rebuildLengths()
+    {
+        const std::size_t blocks = m_blocks.size();
+        m_tree.assign(blocks + 1, 0);
+        for (std::size_t node = 1; node <= blocks; ++node) {
+            m_tree[node] += static_cast<int>(m_blocks[node - 1].size());
+            const std::size_t parent = node + (node & (~node + 1));
+            if (parent <= blocks)
+                m_tree[parent] += m_tree[node];
+        }
+        m_topStep = std::bit_floor(blocks);
     }
 
     void splitBlock(std::size_t block)
@@ -97,16 +133,15 @@ private:
         std::vector<T> upper(std::make_move_iterator(entries.begin() + half),
                              std::make_move_iterator(entries.end()));
         entries.erase(entries.begin() + half, entries.end());
-        const int upperStart = m_blockStarts[block] + static_cast<int>(half);
-        const auto next = static_cast<std::ptrdiff_t>(block) + 1;
-        m_blocks.insert(m_blocks.begin() + next, std::move(upper));
-        m_blockStarts.insert(m_blockStarts.begin() + next, upperStart);
+        m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1,
+                        std::move(upper));
     }
 
     std::size_t m_blockSize;
     int m_size = 0;
     std::vector<std::vector<T>> m_blocks;
-    std::vector<int> m_blockStarts;
+    std::vector<int> m_tree; // 1-based Fenwick tree of block lengths
+    std::size_t m_topStep = 0;
 };
 
 // The order that inserting `keys` one by one produces: entry r is the index in

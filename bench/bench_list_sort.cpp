@@ -1,6 +1,8 @@
 // Times the size sort of lists of 1,000, 10,000 and 100,000 rows with random
 // sizes, on the in-memory list and on the real list (offscreen, shown), and
-// prints each figure with the growth from 10,000 to 100,000 rows.
+// prints each figure with the growth from 10,000 to 100,000 rows. Each figure
+// is the best of a few runs on fresh lists, so that a busy machine disturbs
+// it less.
 
 #include "list_sort.h"
 #include "memory_list.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int kSizeColumn = 2;
 constexpr int kRowCounts[] = {1000, 10000, 100000};
+constexpr int kRuns = 5;
 
 // Rows as the capture adds them: URL (ascending, so each insert appends),
 // type, and a random size.
@@ -102,7 +106,12 @@ int main(int argc, char **argv)
     std::map<std::pair<bool, int>, Figures> results;
     for (const bool onQt : {false, true}) {
         for (const int rows : kRowCounts) {
-            const Figures figures = onQt ? benchQtList(rows) : benchMemoryList(rows);
+            Figures figures = onQt ? benchQtList(rows) : benchMemoryList(rows);
+            for (int run = 1; run < kRuns; ++run) {
+                const Figures next = onQt ? benchQtList(rows) : benchMemoryList(rows);
+                figures.randomAscending = std::min(figures.randomAscending, next.randomAscending);
+                figures.descending = std::min(figures.descending, next.descending);
+            }
             results[{onQt, rows}] = figures;
             std::printf(
                 "%-12s %7d rows: random sizes ascending %9.1f ms, then descending %9.1f ms\n",

@@ -60,8 +60,8 @@ std::atomic<bool> s_reuseConnections{true};
 
 // More idle contexts than threads that probe at once would only hold sockets.
 constexpr std::size_t kIdleContextsKept = 8;
-// The longest single wait for the sockets, so the receive limit is looked at
-// in time even while curl has no timer of its own running.
+// The longest single wait for socket activity before the receive limit is
+// looked at again; curl's own timers wake the wait sooner.
 constexpr milliseconds kLongestWait{1000};
 
 struct EasyCleanup

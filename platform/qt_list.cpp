@@ -10,22 +10,15 @@
 #include <algorithm>
 #include <vector>
 
-// The rows of a list: GBK texts and the per-row values the program keeps.
-// Qt sees them only through data() and headerData().
+// The rows of a list: GBK texts and the per-row values the program keeps, in
+// flat arrays (cells row after row), so that a pass over a long list walks
+// memory front to back. Qt sees them only through data() and headerData().
 class ListModel : public QAbstractTableModel
 {
 public:
-    struct Row
-    {
-        std::vector<Text> texts;
-        std::vector<int> images;
-        std::int32_t data = 0;
-        int stateImage = -1;
-    };
-
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+        return parent.isValid() ? 0 : static_cast<int>(m_rowData.size());
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -61,27 +54,27 @@ public:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
 
-    bool hasRow(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
+    bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
     bool hasCell(int row, int column) const
     {
         return hasRow(row) && column >= 0 && column < static_cast<int>(cellsPerRow());
     }
-    Row &row(int row) { return m_rows[static_cast<std::size_t>(row)]; }
-    const Row &row(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
-    const Text &text(int row, int column) const
-    {
-        return this->row(row).texts[static_cast<std::size_t>(column)];
-    }
+
+    const Text &text(int row, int column) const { return m_texts[cell(row, column)]; }
+    int image(int row, int column) const { return m_images[cell(row, column)]; }
+    void setImage(int row, int column, int image) { m_images[cell(row, column)] = image; }
+    std::int32_t rowData(int row) const { return m_rowData[static_cast<std::size_t>(row)]; }
+    void setRowData(int row, std::int32_t data) { m_rowData[static_cast<std::size_t>(row)] = data; }
+    int stateImage(int row) const { return m_stateImages[static_cast<std::size_t>(row)]; }
+    void setStateImage(int row, int image) { m_stateImages[static_cast<std::size_t>(row)] = image; }
 
     void addColumn(const Text &title)
     {
         const int column = columnCount();
+        const std::size_t oldWidth = cellsPerRow();
         beginInsertColumns({}, column, column);
         m_titles.push_back(title);
-        for (Row &row : m_rows) {
-            row.texts.resize(cellsPerRow());
-            row.images.resize(cellsPerRow(), -1);
-        }
+        widenRows(oldWidth, cellsPerRow());
         endInsertColumns();
     }
 
@@ -96,43 +89,59 @@ public:
     // row going after the rows whose text equals its own.
     int insertSorted(const Text &column0)
     {
-        const auto at = std::upper_bound(
-            m_rows.begin(), m_rows.end(), column0,
-            [](const Text &text, const Row &row) { return text < row.texts.front(); });
-        const int index = static_cast<int>(at - m_rows.begin());
-        Row row;
-        row.texts.resize(cellsPerRow());
-        row.images.assign(cellsPerRow(), -1);
-        row.texts.front() = column0;
-        beginInsertRows({}, index, index);
-        m_rows.insert(at, std::move(row));
+        int low = 0;
+        int high = rowCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (column0 < text(middle, 0))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        const int row = low;
+        const std::size_t width = cellsPerRow();
+        const auto first = static_cast<std::ptrdiff_t>(cell(row, 0));
+        beginInsertRows({}, row, row);
+        m_texts.insert(m_texts.begin() + first, width, Text());
+        m_texts[cell(row, 0)] = column0;
+        m_images.insert(m_images.begin() + first, width, -1);
+        m_rowData.insert(m_rowData.begin() + row, 0);
+        m_stateImages.insert(m_stateImages.begin() + row, -1);
         endInsertRows();
-        return index;
+        return row;
     }
 
     void removeRowAt(int row)
     {
+        const auto first = static_cast<std::ptrdiff_t>(cell(row, 0));
+        const auto width = static_cast<std::ptrdiff_t>(cellsPerRow());
         beginRemoveRows({}, row, row);
-        m_rows.erase(m_rows.begin() + row);
+        m_texts.erase(m_texts.begin() + first, m_texts.begin() + first + width);
+        m_images.erase(m_images.begin() + first, m_images.begin() + first + width);
+        m_rowData.erase(m_rowData.begin() + row);
+        m_stateImages.erase(m_stateImages.begin() + row);
         endRemoveRows();
     }
 
     void removeAllRows()
     {
         beginResetModel();
-        m_rows.clear();
+        m_texts.clear();
+        m_images.clear();
+        m_rowData.clear();
+        m_stateImages.clear();
         endResetModel();
     }
 
     void setText(int row, int column, const Text &text)
     {
-        this->row(row).texts[static_cast<std::size_t>(column)] = text;
+        m_texts[cell(row, column)] = text;
         if (m_batchDepth > 0) {
             m_batchChanged = true;
             return;
         }
-        const QModelIndex cell = index(row, column);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
 
     // While a batch is open, changed texts raise no signal; closing the last
@@ -151,9 +160,32 @@ public:
 private:
     // A row keeps its item text even in a list without column headers.
     std::size_t cellsPerRow() const { return std::max<std::size_t>(m_titles.size(), 1); }
+    std::size_t cell(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * cellsPerRow() + static_cast<std::size_t>(column);
+    }
+
+    void widenRows(std::size_t oldWidth, std::size_t newWidth)
+    {
+        if (newWidth == oldWidth)
+            return;
+        std::vector<Text> texts(m_rowData.size() * newWidth);
+        std::vector<int> images(m_rowData.size() * newWidth, -1);
+        for (std::size_t row = 0; row < m_rowData.size(); ++row) {
+            for (std::size_t column = 0; column < oldWidth; ++column) {
+                texts[row * newWidth + column] = std::move(m_texts[row * oldWidth + column]);
+                images[row * newWidth + column] = m_images[row * oldWidth + column];
+            }
+        }
+        m_texts = std::move(texts);
+        m_images = std::move(images);
+    }
 
     std::vector<Text> m_titles;
-    std::vector<Row> m_rows;
+    std::vector<Text> m_texts; // row after row, cellsPerRow() a row
+    std::vector<int> m_images;
+    std::vector<std::int32_t> m_rowData;
+    std::vector<int> m_stateImages;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
 };
@@ -275,36 +307,36 @@ int QtListView::cellImage(int row, int column) const
 {
     if (!m_model->hasCell(row, column))
         return -1;
-    return m_model->row(row).images[static_cast<std::size_t>(column)];
+    return m_model->image(row, column);
 }
 
 // The lists show no images, so image and item data changes need no repaint.
 void QtListView::setCellImage(int row, int column, int image)
 {
     if (m_model->hasCell(row, column))
-        m_model->row(row).images[static_cast<std::size_t>(column)] = image;
+        m_model->setImage(row, column, image);
 }
 
 std::int32_t QtListView::rowData(int row) const
 {
-    return m_model->hasRow(row) ? m_model->row(row).data : 0;
+    return m_model->hasRow(row) ? m_model->rowData(row) : 0;
 }
 
 void QtListView::setRowData(int row, std::int32_t data)
 {
     if (m_model->hasRow(row))
-        m_model->row(row).data = data;
+        m_model->setRowData(row, data);
 }
 
 int QtListView::stateImage(int row) const
 {
-    return m_model->hasRow(row) ? m_model->row(row).stateImage : -1;
+    return m_model->hasRow(row) ? m_model->stateImage(row) : -1;
 }
 
 void QtListView::setStateImage(int row, int image)
 {
     if (m_model->hasRow(row))
-        m_model->row(row).stateImage = image;
+        m_model->setStateImage(row, image);
 }
 
 int QtListView::selectedRow() const

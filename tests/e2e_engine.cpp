@@ -8,7 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,27 @@ public:
 private:
     std::unique_ptr<QWidget> m_widget;
 };
+
+// Waits in a running event loop until the condition holds; false when it did
+// not within the time. The engine's browser side works in many small tasks,
+// each needing a turn of the event loop: QTest::qWaitFor pauses between its
+// turns, which stretches a page load to seconds.
+template <typename Condition>
+bool WaitInEventLoop(Condition condition, int timeoutMs = kEngineWaitMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
 
 std::string CurrentDirectory()
 {
@@ -110,14 +132,15 @@ protected:
         m_area.bind(EventKind::ResourceLoadStart, [this](const EventArgs &args) -> EventResult {
             const Text url = PackGetRequestUrl(*args.request);
             m_raised.push_back(url);
-            fprintf(stderr, "%lld raised %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, url.c_str());
+            fprintf(stderr, "%lld raised %s\n",
+                    (long long)QDateTime::currentMSecsSinceEpoch() % 100000, url.c_str());
             if (m_blocked.count(url))
                 return false;
             return NoResult;
         });
         PackStartEngine(m_area);
         ASSERT_TRUE(PackEngineLoaded());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_windowHandle != 0; }, kEngineWaitMs));
+        ASSERT_TRUE(WaitInEventLoop([this] { return m_windowHandle != 0; }));
         ASSERT_TRUE(waitForServer("/start.html"));
     }
 
@@ -167,7 +190,8 @@ protected:
         ASSERT_FALSE(browser.empty());
         AquaFrame frame = PackGetMainFrame(browser);
         ASSERT_FALSE(frame.empty());
-        fprintf(stderr, "%lld open %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, address.c_str());
+        fprintf(stderr, "%lld open %s\n", (long long)QDateTime::currentMSecsSinceEpoch() % 100000,
+                address.c_str());
         PackLoadUrl(frame, address);
         PackReleaseFrame(frame);
         PackReleaseBrowser(browser);
@@ -175,7 +199,7 @@ protected:
 
     bool waitForServer(const std::string &path)
     {
-        return QTest::qWaitFor([&] { return m_server.requestCount(path) > 0; }, kEngineWaitMs);
+        return WaitInEventLoop([&] { return m_server.requestCount(path) > 0; }, kEngineWaitMs);
     }
 
     bool waitForServer(const std::vector<std::string> &paths)
@@ -219,7 +243,7 @@ TEST_F(EngineTest, ReadyComesOnceAndTheBrowserCoversTheArea)
     EXPECT_TRUE(view->isVisible());
 
     m_area.widget()->resize(500, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->geometry() == QRect(0, 0, 500, 300); }));
+    EXPECT_TRUE(WaitInEventLoop([&] { return view->geometry() == QRect(0, 0, 500, 300); }));
 
     // Quitting closes the browser.
     PackQuitEngine();
@@ -264,10 +288,12 @@ TEST_F(EngineTest, EveryLoadRequestsThePageAndAllItsResourcesAgain)
             const std::vector<std::string> expected =
                 page == "/page.html" ? m_pagePaths
                                      : std::vector<std::string>{"/other.html", "/img/c.gif"};
-            ASSERT_TRUE(waitForServer(expected)) << page << " after " << loaded << " had "
-                                                 << requestedPaths();
+            ASSERT_TRUE(waitForServer(expected))
+                << page << " after " << loaded << " had " << requestedPaths();
             loaded += page + " ";
-            fprintf(stderr, "%lld ms %s: %s\n", (long long)QDateTime::currentMSecsSinceEpoch() %100000, page.c_str(), requestedPaths().c_str());
+            fprintf(stderr, "%lld ms %s: %s\n",
+                    (long long)QDateTime::currentMSecsSinceEpoch() % 100000, page.c_str(),
+                    requestedPaths().c_str());
             EXPECT_TRUE(raised(m_server.url(page)));
         }
     }

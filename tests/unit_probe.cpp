@@ -8,10 +8,9 @@
 #include "probe.h"
 #include "text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,28 +58,34 @@ public:
     ~ConnectionReuseOff() { SetInternetConnectionReuseForTesting(true); }
 };
 
+Response sized(std::string body, int status = 200)
+{
+    Response response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
+// The headers exactly as given and no body: whatever the Content-Length says,
+// nothing follows it.
+Response headersOnly(std::vector<HttpTestServer::Header> headers)
+{
+    Response response;
+    response.headers = std::move(headers);
+    response.framing = Framing::AsGiven;
+    return response;
+}
+
+Response withFraming(Response response, Framing framing)
+{
+    response.framing = framing;
+    return response;
+}
+
 class ProbeTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.start()); }
-
-    Response sized(std::string body, int status = 200)
-    {
-        Response response;
-        response.status = status;
-        response.body = std::move(body);
-        return response;
-    }
-
-    // The headers exactly as given and no body: whatever the Content-Length
-    // says, nothing follows it.
-    Response headersOnly(std::vector<HttpTestServer::Header> headers)
-    {
-        Response response;
-        response.headers = std::move(headers);
-        response.framing = Framing::AsGiven;
-        return response;
-    }
 
     HttpTestServer m_server;
 };
@@ -91,12 +96,6 @@ struct ResponseCase
     Response response;
     std::int64_t expected;
 };
-
-Response withFraming(Response response, Framing framing)
-{
-    response.framing = framing;
-    return response;
-}
 
 TEST_F(ProbeTest, GivesTheContentLengthOfEachKindOfResponse)
 {
@@ -134,6 +133,7 @@ TEST_F(ProbeTest, GivesTheContentLengthOfEachKindOfResponse)
 
 TEST_F(ProbeTest, FollowsRedirectsToTheFinalResponse)
 {
+    // A Location taken against the root instead of /dir/ would land here.
     m_server.addRoute("/final", sized(std::string(99, 'f')));
     Response relative = sized("moved");
     relative.status = 307;
@@ -159,7 +159,7 @@ TEST_F(ProbeTest, EndlessRedirectsGiveZeroAfterTheLimit)
     EXPECT_EQ(m_server.requestCount("/loop"), kInternetMaxRedirects + 1);
 }
 
-TEST_F(ProbeTest, RedirectToAnotherSchemeIsNotFollowed)
+TEST_F(ProbeTest, RedirectToAFileUrlGivesZero)
 {
     m_server.addRedirect("/to-file", "file:///etc/hostname");
     EXPECT_EQ(QueryContentLength(m_server.url("/to-file")), 0);
@@ -190,6 +190,8 @@ TEST_F(ProbeTest, UrlsThatNeverOpenGiveZero)
 
 TEST(Probe, ClosedPortGivesZero)
 {
+    // A port bound but not listening refuses connections, and stays ours
+    // while the probe runs.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -197,10 +199,10 @@ TEST(Probe, ClosedPortGivesZero)
     socklen_t length = sizeof address;
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    ::close(fd); // bound, never listened: the port refuses connections
     EXPECT_EQ(
         QueryContentLength("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x"),
         0);
+    ::close(fd);
 }
 
 TEST_F(ProbeTest, EachProbeMakesItsOwnPlainGet)
@@ -599,9 +601,15 @@ TEST_F(TestServerTest, AnswersManyConnectionsWhileOneIsNeverAnswered)
     for (const auto &client : clients)
         EXPECT_EQ(bodyOf(client->receiveAll()), "ok");
     EXPECT_EQ(m_server.connectionCount(), 33);
+    const auto silentLogged = [](const auto &log) {
+        return std::any_of(log.begin(), log.end(),
+                           [](const auto &r) { return r.request.path == "/silent"; });
+    };
+    ASSERT_TRUE(m_server.waitFor(silentLogged));
     m_server.stop(); // ends the unanswered connection too
     EXPECT_EQ(waiting.receiveAll(), "");
-    EXPECT_TRUE(m_server.requests().at(0).closedEarly);
+    for (const auto &record : m_server.requests())
+        EXPECT_EQ(record.closedEarly, record.request.path == "/silent");
 }
 
 } // namespace

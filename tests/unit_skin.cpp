@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -197,15 +198,34 @@ TEST_F(SkinTest, SystemDirectoryEndingInSlashGetsNoSecondOne)
     EXPECT_EQ(SkinLibraryPath, systemCandidate());
 }
 
+// Makes `root` this process's root directory (as root, or in a user
+// namespace of its own); meant for a forked child.
+bool enterRoot(const Text &root)
+{
+    return ::chroot(root.c_str()) == 0 ||
+           (::unshare(CLONE_NEWUSER) == 0 && ::chroot(root.c_str()) == 0);
+}
+
+bool canEnterRoot(const Text &root)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::_Exit(enterRoot(root) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 TEST_F(SkinTest, RootRunDirectoryGivesOneSlash)
 {
     // In a child whose root is the temporary folder, "/" is the run directory.
     touch(path("SkinH_EL.dll"));
     const Text root = m_root;
+    if (!canEnterRoot(root))
+        GTEST_SKIP() << "this system lets the test change no root directory";
     EXPECT_EXIT(
         {
-            if (::chroot(root.c_str()) != 0 &&
-                (::unshare(CLONE_NEWUSER) != 0 || ::chroot(root.c_str()) != 0))
+            if (!enterRoot(root))
                 std::_Exit(3);
             SetRunDirectoryForTest(Text());
             SetSystemDirectoryForTest(Text("/nowhere"));

@@ -295,8 +295,11 @@ HttpTestServer::Response notFound()
 
 HttpTestServer::Response fileResponse(const std::filesystem::path &file, std::string contentType)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return notFound();
     auto body = readWholeFile(file);
-    if (!body || std::filesystem::is_directory(file))
+    if (!body)
         return notFound();
     HttpTestServer::Response response;
     if (contentType.empty())
