@@ -5,6 +5,7 @@
 // Needs a display: xvfb-run -a build/bench/bench_capture
 
 #include "browser.h"
+#include "capture.h"
 #include "dialogs.h"
 #include "files.h"
 #include "http_test_server.h"
@@ -12,11 +13,14 @@
 #include "process.h"
 
 #include <QApplication>
+#include <atomic>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -24,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kResources = 200;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 std::string pageHtml()
 {
@@ -34,14 +38,17 @@ std::string pageHtml()
     return html + "</body></html>";
 }
 
-int browserRequestsOfResources(const HttpTestServer &server)
+// Requests of the page's resources made by the browser (the size probe
+// sends no User-Agent).
+std::atomic<int> browserRequests{0};
+
+HttpTestServer::Response smallResource(const HttpTestServer::Request &request)
 {
-    int count = 0;
-    for (const auto &record : server.requests())
-        if (record.request.path.rfind("/r/", 0) == 0 && record.request.hasHeader("User-Agent") &&
-            record.request.header("User-Agent").find("Mozilla") != std::string::npos)
-            ++count;
-    return count;
+    if (request.header("User-Agent").find("Mozilla") != std::string::npos)
+        ++browserRequests;
+    HttpTestServer::Response response;
+    response.body = std::string(512, 'x');
+    return response;
 }
 
 int rows(MainWindow &window)
@@ -49,16 +56,33 @@ int rows(MainWindow &window)
     return ListGetRowCount(window.超级列表框_筛选结果) + ListGetRowCount(window.超级列表框_其他结果);
 }
 
+// Runs the event loop until the condition holds; unlike QTest::qWaitFor it
+// never sleeps, so the engine's calls into the GUI thread are not delayed.
+bool runUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
 // Milliseconds from Open until the browser asked for every resource (and,
 // with capture, until every resource has its row).
-double timeLoad(MainWindow &window, HttpTestServer &server, bool capture)
+double timeLoad(MainWindow &window, bool capture)
 {
-    server.clearLog();
+    browserRequests = 0;
     const auto start = std::chrono::steady_clock::now();
     window.按钮_打开.raise(EventKind::Clicked);
-    const bool done = QTest::qWaitFor(
+    const bool done = runUntil(
         [&] {
-            return browserRequestsOfResources(server) >= kResources && (!capture || rows(window) > kResources);
+            return browserRequests >= kResources && (!capture || rows(window) > kResources);
         },
         120000);
     const auto end = std::chrono::steady_clock::now();
@@ -79,10 +103,8 @@ int main(int argc, char **argv)
         return 1;
     server.addText("/start.html", "<!doctype html><link rel=icon href=data:,>", "text/html");
     server.addText("/page.html", pageHtml(), "text/html");
-    HttpTestServer::Response small;
-    small.body = std::string(512, 'x');
     for (int i = 0; i < kResources; ++i)
-        server.addRoute("/r/" + std::to_string(i) + ".png", small);
+        server.addHandler("/r/" + std::to_string(i) + ".png", smallResource);
 
     QTemporaryDir temp;
     const fs::path dir = temp.path().toStdString();
@@ -95,20 +117,29 @@ int main(int argc, char **argv)
 
     auto window = BuildMainWindow();
     window->window.show();
-    if (!QTest::qWaitFor([] { return BrowserWindowHandle != 0; }, 60000)) {
+    if (!runUntil([] { return BrowserWindowHandle != 0; }, 60000)) {
         std::fprintf(stderr, "the browser was not created\n");
         return 1;
     }
     EditSetText(window->编辑框_url, server.url("/page.html"));
 
-    // First with the window's own capture handler, then with none.
+    // The capture handler as the window binds it, switched on and off
+    // between loads so that both kinds of load alternate.
+    bool capture = true;
+    window->水星领航员1.bind(EventKind::ResourceLoadStart, [&](const EventArgs &args) {
+        if (capture)
+            OnResourceRequest(*window, *args.browser, *args.frame, *args.request, *args.copyData);
+        return NoResult;
+    });
+    timeLoad(*window, true); // warms the engine up
     double withCapture = 0;
-    for (int round = 0; round < kRounds; ++round)
-        withCapture += timeLoad(*window, server, true);
-    window->水星领航员1.bind(EventKind::ResourceLoadStart, [](const EventArgs &) { return NoResult; });
     double without = 0;
-    for (int round = 0; round < kRounds; ++round)
-        without += timeLoad(*window, server, false);
+    for (int round = 0; round < kRounds; ++round) {
+        capture = true;
+        withCapture += timeLoad(*window, true);
+        capture = false;
+        without += timeLoad(*window, false);
+    }
     withCapture /= kRounds;
     without /= kRounds;
 

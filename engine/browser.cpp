@@ -105,7 +105,7 @@ void LoadAddressAnew(Browser &browser, const QString &address)
     if (!url.isValid() || url.isEmpty())
         return;
     QWebEnginePage *page = browser.view->page();
-    if (false)
+    if (url.matches(page->url(), QUrl::StripTrailingSlash | QUrl::NormalizePathSegments))
         page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
     else
         page->load(url);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -243,10 +244,43 @@ bool parseDateTime(const Text &text, DateParts &parts)
     return scanner.atEnd();
 }
 
+// The common key, a whole number of up to 15 ASCII digits (exact in a
+// double), read in one pass; nothing when the text needs the full reading.
+std::optional<double> quickWholeNumber(const Text &text)
+{
+    const std::size_t length = text.size();
+    std::size_t at = 0;
+    while (at < length && text[at] == ' ')
+        ++at;
+    const bool negative = at < length && text[at] == '-';
+    if (at < length && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    const std::size_t first = at;
+    std::int64_t value = 0;
+    while (at < length && at - first < 16 && AsciiScanner::isDigit(text[at])) {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+    }
+    const std::size_t digits = at - first;
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    if (at < length) {
+        // A byte that might continue the number (a fraction, an exponent or
+        // a full-width character) leaves the text to the full reading.
+        const char next = text[at];
+        if (static_cast<unsigned char>(next) >= 0x80 || next == '.' || next == 'e' || next == 'E' ||
+            next == 'd' || next == 'D')
+            return std::nullopt;
+    }
+    return static_cast<double>(negative ? -value : value);
+}
+
 } // namespace
 
 double ConvertToNumber(const Text &text)
 {
+    if (const std::optional<double> whole = quickWholeNumber(text))
+        return *whole;
     AsciiScanner scanner(text);
     scanner.skipBlanks();
     std::string number;

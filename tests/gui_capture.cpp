@@ -73,6 +73,9 @@ struct CaptureCase
     Text type;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const CaptureCase &c, std::ostream *os) { *os << c.name; }
+
 const Text kClosedPort = "http://127.0.0.1:1";
 
 const CaptureCase kDefaultFilterCases[] = {

@@ -66,6 +66,9 @@ struct FocusCase
     const char *copied; // nullptr: the clipboard is left alone
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FocusCase &c, std::ostream *os) { *os << c.name; }
+
 const FocusCase kFocusCases[] = {
     {"FilteredList", u"超级列表框_筛选结果", "http://h/b.jpg"},
     {"OtherList", u"超级列表框_其他结果", "http://h/y.css"},

@@ -92,6 +92,9 @@ struct ConfigState
     bool starts;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const ConfigState &c, std::ostream *os) { *os << c.name; }
+
 const ConfigState kConfigStates[] = {
     {"NoSkinLibrary", false, false, true, false, false},
     {"SkinLibraryFolder", false, true, true, false, true},
@@ -151,6 +154,9 @@ struct FilterFile
     Text shown;
     std::string savedUntouched;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const FilterFile &c, std::ostream *os) { *os << c.name; }
 
 const FilterFile kFilterFiles[] = {
     {"Missing", std::nullopt, "jpg|png|mp4", "jpg|png|mp4"},

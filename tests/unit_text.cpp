@@ -16,6 +16,9 @@ struct SearchCase
     int last;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const SearchCase &c, std::ostream *os) { *os << c.name; }
+
 // "中" is D6 D0; "\xB0" alone is a lead byte that swallows the byte after it.
 const SearchCase kSearchCases[] = {
     {"plain", "a.b.c", ".", 2, 4},
