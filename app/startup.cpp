@@ -85,7 +85,7 @@ void OnMainWindowDestroy(MainWindow &window)
 
 int RunProgram(int argc, char **argv)
 {
-    InitApplication(argc, argv);
+    const Application application(argc, argv);
     const ExitCleanup cleanup;
     InitMainModule();
     InitSkinModule();

@@ -78,37 +78,47 @@ void ApplySettings(QWebEngineSettings *settings, const AqBrowserSettings &wanted
     ApplyState(settings, QWebEngineSettings::WebGLEnabled, wanted.webgl);
 }
 
+// A page of the browser's own profile with its settings and its interceptor,
+// put into the view in place of the one before (which the view deletes).
+QWebEnginePage *PutNewPage(Browser &browser)
+{
+    auto *page = new QWebEnginePage(browser.profile, browser.view);
+    page->setUrlRequestInterceptor(new ResourceInterceptor(Ref<Browser>::share(&browser), page));
+    ApplySettings(page->settings(), browser.settings);
+    browser.view->setPage(page);
+    return page;
+}
+
 } // namespace
 
 Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
                            const AqBrowserSettings &settings)
 {
     auto browser = Ref<Browser>::adopt(new Browser);
+    browser->profile = profile;
+    browser->defaultEncoding = settings.default_encoding ? settings.default_encoding : "";
+    browser->settings = settings;
+    browser->settings.default_encoding = browser->defaultEncoding.c_str();
     auto *view = new QWebEngineView(parent);
-    auto *page = new QWebEnginePage(profile, view);
-    page->setUrlRequestInterceptor(
-        new ResourceInterceptor(Ref<Browser>::share(browser.get()), page));
-    ApplySettings(page->settings(), settings);
-    view->setPage(page);
+    browser->view = view;
+    PutNewPage(*browser);
     view->setGeometry(parent->rect());
     parent->installEventFilter(new ParentSizeFollower(view));
     view->show();
-    browser->view = view;
     return browser;
 }
 
 void LoadAddressAnew(Browser &browser, const QString &address)
 {
-    if (!browser.view)
+    if (!browser.view || !browser.profile)
         return;
     const QUrl url = QUrl::fromUserInput(address);
     if (!url.isValid() || url.isEmpty())
         return;
-    QWebEnginePage *page = browser.view->page();
-    if (url.matches(page->url(), QUrl::StripTrailingSlash | QUrl::NormalizePathSegments))
-        page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
-    else
-        page->load(url);
+    // A new page comes with a new renderer process, whose memory cache is
+    // empty: reloading in the old one would serve sub-resources it still
+    // holds without asking for them, also on a later visit to an address.
+    PutNewPage(browser)->load(url);
 }
 
 } // namespace aquarius

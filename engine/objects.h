@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 struct AqObject
@@ -81,6 +83,10 @@ private:
 struct Browser : AqObject
 {
     QPointer<QWebEngineView> view;
+    QPointer<QWebEngineProfile> profile;
+    // Kept for every page the browser gets.
+    AqBrowserSettings settings{};
+    std::string defaultEncoding;
     std::uint32_t windowHandle = 0;
 };
 

@@ -2,11 +2,24 @@
 
 // The application object, its message loop and the end of the program.
 
+#include <memory>
 #include <optional>
 
-// Creates the application object (once). Shared GL contexts are switched on
-// first: the browser engine, loaded later, needs them.
-void InitApplication(int &argc, char **argv);
+// The application object for the run; it must outlive every window. Shared
+// GL contexts are switched on first: the browser engine, loaded later, needs
+// them. Where an application object exists already, this adds nothing.
+class Application
+{
+public:
+    Application(int &argc, char **argv);
+    ~Application();
+    Application(const Application &) = delete;
+    Application &operator=(const Application &) = delete;
+
+private:
+    struct Instance;
+    std::unique_ptr<Instance> m_instance;
+};
 
 // Runs the message loop until no window of the program is left.
 int RunMessageLoop();

@@ -145,16 +145,17 @@ public:
     }
 
     // While a batch is open, changed texts raise no signal; closing the last
-    // batch tells the view once that everything may have changed.
+    // batch tells the view once that everything may have changed. A layout
+    // change costs the view one lazy relayout, where a change of every cell
+    // would have it search and measure each row at once.
     void beginBatch() { ++m_batchDepth; }
     void endBatch()
     {
         if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchChanged)
             return;
         m_batchChanged = false;
-        if (rowCount() > 0 && columnCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                             {Qt::DisplayRole});
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
     }
 
 private:

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-#include <memory>
-
 namespace {
 
 std::optional<int> &endCode()
@@ -14,14 +12,21 @@ std::optional<int> &endCode()
 
 } // namespace
 
-void InitApplication(int &argc, char **argv)
+struct Application::Instance
+{
+    Instance(int &argc, char **argv) : application(argc, argv) {}
+    QApplication application;
+};
+
+Application::Application(int &argc, char **argv)
 {
     if (QCoreApplication::instance())
         return;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Lives until the process ends: widgets of the run refer to it.
-    static std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
+    m_instance = std::make_unique<Instance>(argc, argv);
 }
+
+Application::~Application() = default;
 
 int RunMessageLoop() { return QApplication::exec(); }
 

@@ -276,6 +276,7 @@ TEST_F(EngineTest, BlockedResourceNeverReachesTheServer)
 TEST_F(EngineTest, EveryLoadRequestsThePageAndAllItsResourcesAgain)
 {
     const std::vector<std::vector<std::string>> sequences = {
+        {"/page.html", "/page.html", "/page.html"},
         {"/page.html", "/other.html", "/page.html"},
     };
     for (const auto &sequence : sequences) {

@@ -134,16 +134,20 @@ TEST_F(GuiList, AChangedCellTextMovesNoRow)
 TEST_F(GuiList, CellWritesInsideAnUpdateSignalOnceAtItsEnd)
 {
     addRows({{"a", "1"}, {"b", "2"}});
-    QSignalSpy changes(m_view->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy cellChanges(m_view->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy layoutChanges(m_view->model(), &QAbstractItemModel::layoutChanged);
     m_list->setCellText(0, 1, "png");
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(cellChanges.count(), 1);
     m_list->beginUpdate();
     m_list->setCellText(0, 1, "gif");
     m_list->setCellText(1, 1, "gif");
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(cellChanges.count(), 1);
+    EXPECT_EQ(layoutChanges.count(), 0);
     m_list->endUpdate();
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(cellChanges.count(), 1);
+    EXPECT_EQ(layoutChanges.count(), 1);
     EXPECT_EQ(shown(1, 1), QStringLiteral(u"gif"));
+    EXPECT_EQ(m_list->cellText(0, 0), "a"); // the rows stay where they were
 }
 
 TEST_F(GuiList, SelectsOneRowAtATime)
@@ -287,7 +291,8 @@ TEST_F(GuiList, SortsBySizeAndSelectsTheSameRowAgain)
              {"http://a/3.jpg", "10"},
              {"http://a/4.jpg", "0"}});
     m_list->setSelectedRow(2); // 3.jpg, size 10
-    QSignalSpy changes(m_view->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy cellChanges(m_view->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy layoutChanges(m_view->model(), &QAbstractItemModel::layoutChanged);
 
     SortListByColumn(*m_list, kSizeColumn, nullptr, kSortKeyNumeric, {}, true);
     EXPECT_EQ(column(*m_list, kSizeColumn), (std::vector<Text>{"0", "9", "10", "300"}));
@@ -296,7 +301,9 @@ TEST_F(GuiList, SortsBySizeAndSelectsTheSameRowAgain)
     EXPECT_EQ(shown(3, kSizeColumn), QStringLiteral(u"300"));
     EXPECT_EQ(m_list->selectedRow(), 2);
     EXPECT_EQ(m_list->rowData(2), 1);
-    EXPECT_EQ(changes.count(), 1);
+    // One notice for the whole rewrite, none for each cell.
+    EXPECT_EQ(cellChanges.count(), 0);
+    EXPECT_EQ(layoutChanges.count(), 1);
 
     SortListByColumn(*m_list, kSizeColumn, nullptr, kSortKeyNumeric, {}, false);
     EXPECT_EQ(column(*m_list, kSizeColumn), (std::vector<Text>{"300", "10", "9", "0"}));
