@@ -169,23 +169,13 @@ OutputRows readOutputRows(const ListView &list, const PlacedRows &placed, bool a
         std::reverse(output.sources.begin(), output.sources.end());
     if (output.columnCount <= 0)
         return output;
-    const std::size_t rows = output.sources.size();
-    const auto columns = static_cast<std::size_t>(output.columnCount);
-    output.texts.resize(rows * columns);
-    output.images.resize(rows * columns);
-    // The rows are visited in display order and their cells stored at their
-    // output places: the same cells as a visit in output order, but the list
-    // is walked front to back instead of at random.
-    std::vector<std::size_t> outputRowOf(rows);
-    for (std::size_t row = 0; row < rows; ++row)
-        outputRowOf[static_cast<std::size_t>(output.sources[row])] = row;
-    for (std::size_t source = 0; source < rows; ++source) {
-        const std::size_t first = outputRowOf[source] * columns;
-        for (std::size_t column = 0; column < columns; ++column) {
-            const int sourceRow = static_cast<int>(source);
-            const int sourceColumn = static_cast<int>(column);
-            output.texts[first + column] = ListGetCellText(list, sourceRow, sourceColumn);
-            output.images[first + column] = ListGetCellImage(list, sourceRow, sourceColumn);
+    const std::size_t cells = output.sources.size() * static_cast<std::size_t>(output.columnCount);
+    output.texts.reserve(cells);
+    output.images.reserve(cells);
+    for (const int source : output.sources) {
+        for (int column = 0; column < output.columnCount; ++column) {
+            output.texts.push_back(ListGetCellText(list, source, column));
+            output.images.push_back(ListGetCellImage(list, source, column));
         }
     }
     return output;
@@ -203,7 +193,7 @@ private:
     ListView &m_list;
 };
 
-void writeOutputRows(ListView &list, const PlacedRows &placed, OutputRows &output)
+void writeOutputRows(ListView &list, const PlacedRows &placed, const OutputRows &output)
 {
     if (output.columnCount <= 0 || output.sources.empty())
         return;
@@ -249,7 +239,7 @@ std::int32_t SortListByColumn(ListView &list, int column, const std::vector<Text
     const std::int32_t tag = tagSelectedRow(list);
     const PlacedRows placed =
         placeRows(list, column, keyMap, keyType, caseSensitive.value_or(true));
-    OutputRows output = readOutputRows(list, placed, ascending.value_or(true));
+    const OutputRows output = readOutputRows(list, placed, ascending.value_or(true));
     writeOutputRows(list, placed, output);
     reselectTaggedRow(list, tag);
     // Unsigned subtraction survives a wrap of the counter between the readings.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -92,38 +93,43 @@ private:
     };
 
     // The block holding the entry at `position` (below size()), by descending
-    // the tree to the last block whose start is at or before it.
+    // the tree to the last block whose start is at or before it. The tree is
+    // padded to a power of two with lengths no position reaches, so the
+    // descent needs no bounds test and no branch.
     Place locate(int position) const
     {
         std::size_t node = 0;
         int remaining = position;
-        const std::size_t blocks = m_blocks.size();
         for (std::size_t step = m_topStep; step != 0; step >>= 1) {
-            if (node + step <= blocks && m_tree[node + step] <= remaining) {
-                node += step;
-                remaining -= m_tree[node];
-            }
+            const int length = m_tree[node + step];
+            const bool inside = length <= remaining;
+            node += inside ? step : 0;
+            remaining -= inside ? length : 0;
         }
         return {node, static_cast<std::size_t>(remaining)};
     }
 
     void addLength(std::size_t block, int delta)
     {
-        for (std::size_t node = block + 1; node < m_tree.size(); node += node & (~node + 1))
+        const std::size_t blocks = m_blocks.size();
+        for (std::size_t node = block + 1; node <= blocks; node += node & (~node + 1))
             m_tree[node] += delta;
     }
 
     void rebuildLengths()
     {
         const std::size_t blocks = m_blocks.size();
-        m_tree.assign(blocks + 1, 0);
+        m_topStep = std::bit_floor(blocks);
+        m_tree.assign(2 * m_topStep, std::numeric_limits<int>::max());
+        m_tree[0] = 0;
+        for (std::size_t node = 1; node <= blocks; ++node)
+            m_tree[node] = 0;
         for (std::size_t node = 1; node <= blocks; ++node) {
             m_tree[node] += static_cast<int>(m_blocks[node - 1].size());
             const std::size_t parent = node + (node & (~node + 1));
             if (parent <= blocks)
                 m_tree[parent] += m_tree[node];
         }
-        m_topStep = std::bit_floor(blocks);
     }
 
     void splitBlock(std::size_t block)

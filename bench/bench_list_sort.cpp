@@ -103,21 +103,24 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // Rounds over all sizes rather than runs of one size, so that a slow
+    // spell of the machine does not fall on one size alone.
     std::map<std::pair<bool, int>, Figures> results;
-    for (const bool onQt : {false, true}) {
-        for (const int rows : kRowCounts) {
-            Figures figures = onQt ? benchQtList(rows) : benchMemoryList(rows);
-            for (int run = 1; run < kRuns; ++run) {
+    for (int round = 0; round < kRuns; ++round) {
+        for (const bool onQt : {false, true}) {
+            for (const int rows : kRowCounts) {
                 const Figures next = onQt ? benchQtList(rows) : benchMemoryList(rows);
-                figures.randomAscending = std::min(figures.randomAscending, next.randomAscending);
-                figures.descending = std::min(figures.descending, next.descending);
+                const auto [entry, first] = results.try_emplace({onQt, rows}, next);
+                Figures &best = entry->second;
+                best.randomAscending = std::min(best.randomAscending, next.randomAscending);
+                best.descending = std::min(best.descending, next.descending);
             }
-            results[{onQt, rows}] = figures;
-            std::printf(
-                "%-12s %7d rows: random sizes ascending %9.1f ms, then descending %9.1f ms\n",
-                onQt ? "Qt list" : "memory list", rows, figures.randomAscending,
-                figures.descending);
         }
+    }
+    for (const auto &[kind, figures] : results) {
+        std::printf("%-12s %7d rows: random sizes ascending %9.1f ms, then descending %9.1f ms\n",
+                    kind.first ? "Qt list" : "memory list", kind.second, figures.randomAscending,
+                    figures.descending);
     }
     for (const bool onQt : {false, true}) {
         const double ratio =

@@ -9,6 +9,7 @@
 #include "gbk.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QWebEngineProfile>
@@ -35,6 +36,9 @@ struct Engine
     QWebEngineProfile *profile = nullptr;
     std::vector<Ref<Browser>> browsers;
     std::uint32_t lastWindowHandle = 0;
+    // Above 0 while a resource event's handler runs, inside a page's
+    // interceptor: that page must not be deleted under it.
+    int raisingResourceEvent = 0;
 };
 
 // Never destroyed: objects handed out may be released at any time, also while
@@ -60,7 +64,7 @@ void UseHelperProcessIn(const QString &engineDir)
 {
     const QFileInfo helper(engineDir + u'/' + QLatin1String(kHelperProcessName));
     if (helper.isFile())
-        qputenv("QTWEBENGINEPROCESS_PATH", helper.absoluteFilePath().toLocal8Bit());
+        qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(helper.absoluteFilePath()));
 }
 
 template <typename Call> void Later(Call call)
@@ -97,6 +101,9 @@ void Forget(Browser *browser)
         browsers.erase(it);
 }
 
+// The window handle is an id of the engine's own, never reused: making the
+// view a native window to take its X11 id would make the page's own child
+// widget native too, which Qt WebEngine does not survive.
 void Register(Ref<Browser> browser)
 {
     Engine &engine = TheEngine();
@@ -127,8 +134,11 @@ bool RaiseResourceLoadStart(Browser *browser, const QUrl &url)
     auto frame = Ref<Frame>::adopt(new Frame);
     frame->browser = Ref<Browser>::share(browser);
     int copyData = 0;
-    return callbacks.resource_load_start(callbacks.user, browser, frame.get(), request.get(),
-                                         &copyData) != 0;
+    ++TheEngine().raisingResourceEvent;
+    const int answer = callbacks.resource_load_start(callbacks.user, browser, frame.get(),
+                                                     request.get(), &copyData);
+    --TheEngine().raisingResourceEvent;
+    return answer != 0;
 }
 
 } // namespace aquarius
@@ -157,12 +167,17 @@ void aq_quit(void)
     engine.running = false;
     engine.callbacks = {};
     // Pages go before the profile they were made with.
-    const std::vector<Ref<Browser>> browsers = std::move(engine.browsers);
+    auto closeAll = [browsers = std::move(engine.browsers), profile = engine.profile] {
+        for (const Ref<Browser> &browser : browsers)
+            delete browser->view.data();
+        delete profile;
+    };
     engine.browsers.clear();
-    for (const Ref<Browser> &browser : browsers)
-        delete browser->view.data();
-    delete engine.profile;
     engine.profile = nullptr;
+    if (engine.raisingResourceEvent > 0)
+        Later(std::move(closeAll));
+    else
+        closeAll();
 }
 
 int aq_create_browser(void *parent, const char *url, const AqBrowserSettings *settings)
@@ -227,7 +242,16 @@ void aq_frame_load_url(AqObject *frame, const char *url)
     Frame *f = As<Frame>(frame);
     if (!f || !LiveBrowser(f->browser.get()) || TextOf(url).empty())
         return;
-    LoadAddressAnew(*f->browser.get(), FromGbk(url));
+    // A load replaces the page, which cannot go while its interceptor runs.
+    if (TheEngine().raisingResourceEvent > 0) {
+        Later([run = TheEngine().run, browser = Ref<Browser>::share(f->browser.get()),
+               address = FromGbk(url)] {
+            if (IsCurrentRun(run) && browser->view)
+                LoadAddressAnew(*browser, address);
+        });
+        return;
+    }
+    LoadAddressAnew(*f->browser, FromGbk(url));
 }
 
 int aq_request_url(AqObject *request, char *buf, int size)

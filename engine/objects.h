@@ -70,6 +70,7 @@ public:
 
     T *get() const { return m_object; }
     T *operator->() const { return m_object; }
+    T &operator*() const { return *m_object; }
     explicit operator bool() const { return m_object != nullptr; }
     // Hands the reference to the caller.
     T *release() { return std::exchange(m_object, nullptr); }

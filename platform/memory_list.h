@@ -4,6 +4,7 @@
 // sorted insert by column-0 text, rows that never move when a cell changes,
 // one selected row. Tests and benchmarks run the list routines on it.
 
+#include "list_rows.h"
 #include "ui.h"
 
 #include <cstdint>
@@ -50,21 +51,7 @@ public:
     int completedUpdates() const { return m_completedUpdates; }
 
 private:
-    struct Row
-    {
-        std::vector<Text> texts;
-        std::vector<int> images;
-        std::int32_t data = 0;
-        int stateImage = -1;
-    };
-
-    bool hasRow(int row) const;
-    bool hasCell(int row, int column) const;
-    // A row keeps its item text even in a list without column headers.
-    std::size_t cellsPerRow() const;
-
-    std::vector<Text> m_titles;
-    std::vector<Row> m_rows;
+    ListRows m_rows;
     int m_selectedRow = -1;
     bool m_hasFocus = false;
     int m_lastEnsuredVisible = -1;

@@ -1,22 +1,21 @@
 #pragma once
 
 // The report list over Qt Widgets: a tree view without branches over a table
-// model whose rows are plain structures of GBK texts, so that a list of a
-// hundred thousand rows stays cheap to fill, read and rewrite.
+// model whose rows are plain arrays of GBK texts, so that a list of a hundred
+// thousand rows stays cheap to fill, read and rewrite.
 
 #include "ui.h"
 
-#include <QObject>
-#include <QPalette>
 #include <QPointer>
 #include <memory>
 #include <string>
 
-class QTreeView;
+class QMouseEvent;
 class QWidget;
 class ListModel;
+class ListTreeView;
 
-class QtListView : public ListView, public QObject
+class QtListView : public ListView
 {
 public:
     QtListView(const std::string &name, QWidget *parent);
@@ -48,16 +47,9 @@ public:
     void endUpdate() override;
     bool hasInputFocus() const override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void applySettings();
-    void raiseMouseEvent(EventKind kind, const QEvent &event);
-    void showSelection(bool shown);
+    void raiseMouseEvent(EventKind kind, const QMouseEvent &event);
 
     std::unique_ptr<ListModel> m_model;
-    QPointer<QTreeView> m_view;
-    QPalette m_focusedPalette;
-    QPalette m_unfocusedPalette;
+    QPointer<ListTreeView> m_view;
 };

@@ -6,9 +6,11 @@
 #include "http_test_server.h"
 #include "pack.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -111,6 +113,9 @@ class EngineTest : public testing::Test
 protected:
     void SetUp() override
     {
+        if (CurrentDirectory().empty()) {
+            ASSERT_EQ(chdir(NORVASK_TEST_BINARY_DIR), 0);
+        }
         m_savedDirectory = CurrentDirectory();
         const char *path = std::getenv("PATH");
         m_savedPath = path ? path : "";
@@ -132,8 +137,6 @@ protected:
         m_area.bind(EventKind::ResourceLoadStart, [this](const EventArgs &args) -> EventResult {
             const Text url = PackGetRequestUrl(*args.request);
             m_raised.push_back(url);
-            fprintf(stderr, "%lld raised %s\n",
-                    (long long)QDateTime::currentMSecsSinceEpoch() % 100000, url.c_str());
             if (m_blocked.count(url))
                 return false;
             return NoResult;
@@ -148,7 +151,9 @@ protected:
     {
         PackQuitEngine();
         m_server.stop();
-        ASSERT_EQ(chdir(m_savedDirectory.c_str()), 0);
+        // The pack made the engine folder current; an earlier test may have
+        // left a folder that is gone since, so the way back may fail.
+        [[maybe_unused]] const int ignored = chdir(m_savedDirectory.c_str());
         setenv("PATH", m_savedPath.c_str(), 1);
     }
 
@@ -190,8 +195,6 @@ protected:
         ASSERT_FALSE(browser.empty());
         AquaFrame frame = PackGetMainFrame(browser);
         ASSERT_FALSE(frame.empty());
-        fprintf(stderr, "%lld open %s\n", (long long)QDateTime::currentMSecsSinceEpoch() % 100000,
-                address.c_str());
         PackLoadUrl(frame, address);
         PackReleaseFrame(frame);
         PackReleaseBrowser(browser);
@@ -202,7 +205,7 @@ protected:
         return WaitInEventLoop([&] { return m_server.requestCount(path) > 0; }, kEngineWaitMs);
     }
 
-    bool waitForServer(const std::vector<std::string> &paths)
+    bool waitForServerAll(const std::vector<std::string> &paths)
     {
         return std::all_of(paths.begin(), paths.end(),
                            [this](const std::string &path) { return waitForServer(path); });
@@ -252,10 +255,24 @@ TEST_F(EngineTest, ReadyComesOnceAndTheBrowserCoversTheArea)
     EXPECT_TRUE(gone.empty());
 }
 
+TEST_F(EngineTest, PageIsDrawnInTheArea)
+{
+    m_server.addText("/green.html", "<!doctype html><body style=\"background: #00ff00\"></body>",
+                     "text/html; charset=utf-8");
+    open(m_server.url("/green.html"));
+    QWidget *area = m_area.widget();
+    const auto centreColour = [area] {
+        const QPoint centre = area->mapToGlobal(area->rect().center());
+        return area->screen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixel(0, 0);
+    };
+    EXPECT_TRUE(WaitInEventLoop([&] { return centreColour() == qRgb(0, 255, 0); }))
+        << std::hex << centreColour();
+}
+
 TEST_F(EngineTest, EveryResourceOfAPageIsRaisedWithItsUrlBeforeItLoads)
 {
     open(m_server.url("/page.html"));
-    ASSERT_TRUE(waitForServer(m_pagePaths));
+    ASSERT_TRUE(waitForServerAll(m_pagePaths));
     for (const std::string target :
          {"/page.html", "/c.css", "/s.js", "/img/a.png", "/img/b.jpg?w=200"}) {
         EXPECT_TRUE(raised(m_server.url(target))) << target;
@@ -266,38 +283,82 @@ TEST_F(EngineTest, BlockedResourceNeverReachesTheServer)
 {
     m_blocked.insert(m_server.url("/img/a.png"));
     open(m_server.url("/page.html"));
-    ASSERT_TRUE(waitForServer({"/page.html", "/c.css", "/s.js", "/img/b.jpg"}));
+    ASSERT_TRUE(waitForServerAll({"/page.html", "/c.css", "/s.js", "/img/b.jpg"}));
     EXPECT_TRUE(raised(m_server.url("/img/a.png")));
     EXPECT_EQ(m_server.requestCount("/img/a.png"), 0);
 }
 
-// Every Open is a fresh capture: whatever was loaded before in this run,
-// the page and all its resources are asked from the server again.
-TEST_F(EngineTest, EveryLoadRequestsThePageAndAllItsResourcesAgain)
+TEST_F(EngineTest, LoadFromInsideTheResourceEventFollowsIt)
 {
-    const std::vector<std::vector<std::string>> sequences = {
-        {"/page.html", "/page.html", "/page.html"},
-        {"/page.html", "/other.html", "/page.html"},
-    };
-    for (const auto &sequence : sequences) {
-        std::string loaded;
-        for (const std::string &page : sequence) {
-            m_server.clearLog();
-            m_raised.clear();
-            open(m_server.url(page));
-            const std::vector<std::string> expected =
-                page == "/page.html" ? m_pagePaths
-                                     : std::vector<std::string>{"/other.html", "/img/c.gif"};
-            ASSERT_TRUE(waitForServer(expected))
-                << page << " after " << loaded << " had " << requestedPaths();
-            loaded += page + " ";
-            fprintf(stderr, "%lld ms %s: %s\n",
-                    (long long)QDateTime::currentMSecsSinceEpoch() % 100000, page.c_str(),
-                    requestedPaths().c_str());
-            EXPECT_TRUE(raised(m_server.url(page)));
+    bool opened = false;
+    m_area.bind(EventKind::ResourceLoadStart, [&](const EventArgs &) {
+        if (!opened) {
+            opened = true;
+            open(m_server.url("/other.html"));
         }
+        return NoResult;
+    });
+    open(m_server.url("/page.html"));
+    EXPECT_TRUE(waitForServerAll({"/other.html", "/img/c.gif"}));
+}
+
+TEST_F(EngineTest, QuitFromInsideTheResourceEventClosesTheBrowserAfterIt)
+{
+    m_area.bind(EventKind::ResourceLoadStart, [](const EventArgs &args) {
+        PackGetRequestUrl(*args.request);
+        PackQuitEngine();
+        return NoResult;
+    });
+    open(m_server.url("/page.html"));
+    EXPECT_TRUE(WaitInEventLoop([this] {
+        return m_area.widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+    EXPECT_FALSE(PackEngineLoaded());
+}
+
+// Every Open is a fresh capture: whatever was loaded before in this run, the
+// page and all its resources are asked from the server again.
+struct LoadSequence
+{
+    const char *name;
+    std::vector<std::string> pages;
+};
+
+void PrintTo(const LoadSequence &sequence, std::ostream *out)
+{
+    *out << sequence.name;
+}
+
+class FreshLoadTest : public EngineTest, public testing::WithParamInterface<LoadSequence>
+{
+};
+
+TEST_P(FreshLoadTest, EveryLoadRequestsThePageAndAllItsResourcesAgain)
+{
+    std::string loaded;
+    for (const std::string &page : GetParam().pages) {
+        m_server.clearLog();
+        m_raised.clear();
+        open(m_server.url(page));
+        const std::string path = page.substr(0, page.find('#'));
+        const std::vector<std::string> expected =
+            path == "/page.html" ? m_pagePaths
+                                 : std::vector<std::string>{"/other.html", "/img/c.gif"};
+        ASSERT_TRUE(waitForServerAll(expected))
+            << page << " after " << loaded << "had " << requestedPaths();
+        // A navigation's request keeps the fragment it was given.
+        EXPECT_TRUE(raised(m_server.url(page)));
+        loaded += page + " ";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, FreshLoadTest,
+    testing::Values(LoadSequence{"SameAddress", {"/page.html", "/page.html", "/page.html"}},
+                    LoadSequence{"AddressVisitedBefore",
+                                 {"/page.html", "/other.html", "/page.html"}},
+                    LoadSequence{"SamePageOtherFragment", {"/page.html", "/page.html#part"}}),
+    [](const testing::TestParamInfo<LoadSequence> &info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, TypedAddressFormsLoadThePage)
 {

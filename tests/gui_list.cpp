@@ -328,3 +328,25 @@ TEST_F(GuiList, SortScrollsTheSelectedRowIntoView)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GuiListLifetime, OutlivesAViewItsWindowDestroyed)
+{
+    auto window = std::make_unique<QWidget>();
+    QtListView list("超级列表框_其他结果", window.get());
+    list.addColumn("网址", 700);
+    list.insertRow("a");
+    list.setSelectedRow(0);
+    window.reset();
+    EXPECT_EQ(list.widget(), nullptr);
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.selectedRow(), -1);
+    EXPECT_FALSE(list.hasInputFocus());
+    list.setSelectedRow(0);
+    list.ensureVisible(0);
+    list.addColumn("大小(KB)", 100);
+    EXPECT_EQ(list.columnCount(), 2);
+}
+
+} // namespace

@@ -110,6 +110,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
+        if (CurrentDirectory().empty()) {
+            ASSERT_EQ(chdir(NORVASK_TEST_BINARY_DIR), 0);
+        }
         m_savedDirectory = CurrentDirectory();
         const char *path = std::getenv("PATH");
         m_savedPath = path ? path : "";
@@ -130,7 +133,9 @@ protected:
         if (m_standin.library) {
             EXPECT_EQ(m_standin.liveObjects(), 0);
         }
-        ASSERT_EQ(chdir(m_savedDirectory.c_str()), 0);
+        // The pack made the engine folder current; an earlier test may have
+        // left a folder that is gone since, so the way back may fail.
+        [[maybe_unused]] const int ignored = chdir(m_savedDirectory.c_str());
         setenv("PATH", m_savedPath.c_str(), 1);
     }
 
