@@ -164,7 +164,8 @@ protected:
         m_server.addText("/page.html",
                          "<!doctype html><html><head><link rel=stylesheet href=\"/c.css\">"
                          "<script src=\"/s.js\"></script></head><body>"
-                         "<img src=\"/img/a.png\"><img src=\"/img/b.jpg?w=200\"></body></html>",
+                         "<img src=\"/img/a.png\"><img src=\"/img/b.jpg?w=200\">"
+                         "<video src=\"/media/clip.mp4\" preload=auto></video></body></html>",
                          "text/html; charset=utf-8");
         m_server.addText("/other.html",
                          "<!doctype html><html><body><img src=\"/img/c.gif\"></body></html>",
@@ -185,6 +186,7 @@ protected:
         cacheable("/img/a.png", "image/png", "not really a png");
         cacheable("/img/b.jpg", "image/jpeg", "not really a jpeg");
         cacheable("/img/c.gif", "image/gif", "not really a gif");
+        cacheable("/media/clip.mp4", "video/mp4", std::string(50000, 'm'));
     }
 
     // The Open road of the program: the browser by its window handle, its
@@ -224,8 +226,8 @@ protected:
         return std::find(m_raised.begin(), m_raised.end(), url) != m_raised.end();
     }
 
-    const std::vector<std::string> m_pagePaths{"/page.html", "/c.css", "/s.js", "/img/a.png",
-                                               "/img/b.jpg"};
+    const std::vector<std::string> m_pagePaths{"/page.html", "/c.css",     "/s.js",
+                                               "/img/a.png", "/img/b.jpg", "/media/clip.mp4"};
     HttpTestServer m_server;
     TestBrowserArea m_area;
     int m_readyCount = 0;

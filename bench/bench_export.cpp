@@ -1,0 +1,66 @@
+// Exports a list of 100,000 captured rows to a new file and prints the time.
+//
+// Runs on Qt's offscreen platform: QT_QPA_PLATFORM=offscreen build/bench/bench_export
+
+#include "dialogs.h"
+#include "files.h"
+#include "list_export.h"
+#include "main_window.h"
+#include "process.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+Text address(int i)
+{
+    char url[96];
+    std::snprintf(url, sizeof url, "http://127.0.0.1:8080/media/%06d/picture-%d.jpg?w=%d", i, i, i % 640);
+    return url;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir temp;
+    const fs::path dir = temp.path().toStdString();
+    fs::create_directories(dir / "config" / "cef");
+    std::ofstream(dir / "config" / "SkinH_EL.dll");
+    SetRunDirectoryForTest(dir.string());
+    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    SetMessageBoxHandlerForTesting([](const MessageBoxCall &) { return 0; });
+    const Text target = (dir / "export.txt").string();
+    SetSaveDialogHandlerForTesting([&](const Text &) -> std::optional<Text> { return target; });
+
+    auto window = BuildMainWindow();
+    ListView &list = window->超级列表框_筛选结果;
+    for (int i = 0; i < kRows; ++i) {
+        const int row = ListInsertRow(list, address(i));
+        ListSetCellText(list, row, 1, "jpg");
+        ListSetCellText(list, row, 2, ConvertToText(i * 37));
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    OnExportFilteredClick(*window);
+    const auto end = std::chrono::steady_clock::now();
+
+    std::printf("exported %d rows (%ju bytes) in %.1f ms\n", kRows,
+                static_cast<std::uintmax_t>(fs::file_size(target)),
+                std::chrono::duration<double, std::milli>(end - start).count());
+    window.reset();
+    return 0;
+}
