@@ -276,7 +276,7 @@ TEST_F(EngineTest, EveryResourceOfAPageIsRaisedWithItsUrlBeforeItLoads)
     open(m_server.url("/page.html"));
     ASSERT_TRUE(waitForServerAll(m_pagePaths));
     for (const std::string target :
-         {"/page.html", "/c.css", "/s.js", "/img/a.png", "/img/b.jpg?w=200"}) {
+         {"/page.html", "/c.css", "/s.js", "/img/a.png", "/img/b.jpg?w=200", "/media/clip.mp4"}) {
         EXPECT_TRUE(raised(m_server.url(target))) << target;
     }
 }
