@@ -7,6 +7,7 @@
 #include "browser.h"
 #include "capture.h"
 #include "dialogs.h"
+#include "event_loop_wait.h"
 #include "files.h"
 #include "http_test_server.h"
 #include "main_window.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <atomic>
 #include <QTemporaryDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -56,23 +55,6 @@ int rows(MainWindow &window)
     return ListGetRowCount(window.超级列表框_筛选结果) + ListGetRowCount(window.超级列表框_其他结果);
 }
 
-// Runs the event loop until the condition holds; unlike QTest::qWaitFor it
-// never sleeps, so the engine's calls into the GUI thread are not delayed.
-bool runUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return condition();
-}
-
 // Milliseconds from Open until the browser asked for every resource (and,
 // with capture, until every resource has its row).
 double timeLoad(MainWindow &window, bool capture)
@@ -80,7 +62,7 @@ double timeLoad(MainWindow &window, bool capture)
     browserRequests = 0;
     const auto start = std::chrono::steady_clock::now();
     window.按钮_打开.raise(EventKind::Clicked);
-    const bool done = runUntil(
+    const bool done = WaitInEventLoop(
         [&] {
             return browserRequests >= kResources && (!capture || rows(window) > kResources);
         },
@@ -117,7 +99,7 @@ int main(int argc, char **argv)
 
     auto window = BuildMainWindow();
     window->window.show();
-    if (!runUntil([] { return BrowserWindowHandle != 0; }, 60000)) {
+    if (!WaitInEventLoop([] { return BrowserWindowHandle != 0; }, 60000)) {
         std::fprintf(stderr, "the browser was not created\n");
         return 1;
     }

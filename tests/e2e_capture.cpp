@@ -2,6 +2,7 @@
 // resource it loads captured with the server's exact length.
 
 #include "browser.h"
+#include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "main_window_fixture.h"
 
@@ -91,7 +92,7 @@ protected:
 
     bool waitForBrowser()
     {
-        return QTest::qWaitFor([this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
+        return WaitInEventLoop([this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
                                60000);
     }
 
@@ -134,7 +135,7 @@ TEST_F(RealEngine, EveryResourceOnceInTheRightListWithItsLength)
 {
     ASSERT_TRUE(waitForBrowser());
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
 
     const auto rows = rowsByUrl();
     for (const Resource &r : pageResources()) {
@@ -158,7 +159,7 @@ TEST_F(RealEngine, EveryResourceOnceInTheRightListWithItsLength)
     }
     const Text filteredCount = ConvertToText(ListGetRowCount(m_window->超级列表框_筛选结果));
     const Text otherCount = ConvertToText(ListGetRowCount(m_window->超级列表框_其他结果));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(WaitInEventLoop(
         [&] {
             return LabelGetCaption(m_window->透明标签_常规数量) == filteredCount &&
                    LabelGetCaption(m_window->透明标签_其他数量) == otherCount;
@@ -170,19 +171,22 @@ TEST_F(RealEngine, OpeningTheSameAddressAgainRequestsEveryResourceAgain)
 {
     ASSERT_TRUE(waitForBrowser());
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
     std::map<std::string, int> before;
     for (const Resource &r : pageResources())
         before[r.path] = m_server.requestCount(r.path.substr(0, r.path.find('?')));
 
     openPage();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return allCaptured(); }, 60000));
-    for (const Resource &r : pageResources()) {
-        SCOPED_TRACE(r.path);
-        const std::string path = r.path.substr(0, r.path.find('?'));
-        // The browser's own request and the size probe, both again.
-        EXPECT_GE(m_server.requestCount(path), before[r.path] + 2);
-    }
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    // The browser's own request follows the size probe once the handler
+    // returned: wait for both of every resource.
+    const auto requestedAgain = [&] {
+        for (const Resource &r : pageResources())
+            if (m_server.requestCount(r.path.substr(0, r.path.find('?'))) < before[r.path] + 2)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitInEventLoop(requestedAgain, 30000));
 }
 
 } // namespace

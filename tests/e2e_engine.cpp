@@ -3,11 +3,11 @@
 // request of everything at each load, and the helper processes named
 // Vadida.exe.
 
+#include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "pack.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -43,27 +43,6 @@ public:
 private:
     std::unique_ptr<QWidget> m_widget;
 };
-
-// Waits in a running event loop until the condition holds; false when it did
-// not within the time. The engine's browser side works in many small tasks,
-// each needing a turn of the event loop: QTest::qWaitFor pauses between its
-// turns, which stretches a page load to seconds.
-template <typename Condition>
-bool WaitInEventLoop(Condition condition, int timeoutMs = kEngineWaitMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 std::string CurrentDirectory()
 {

@@ -2,6 +2,7 @@
 // start page from a local server, runs its engine's helper processes as
 // Vadida.exe, and ends one left over from an earlier run when it starts.
 
+#include "event_loop_wait.h"
 #include "http_test_server.h"
 
 #include <QDir>
@@ -113,7 +114,7 @@ TEST_F(ProgramAsBuilt, ShowsItsStartPageRunsVadidaAndEndsAStaleOne)
         },
         std::chrono::seconds(60)));
     const int pid = static_cast<int>(m_program.processId());
-    EXPECT_TRUE(QTest::qWaitFor([pid] { return helperProcessesOf(pid) > 0; }, 30000));
+    EXPECT_TRUE(WaitInEventLoop([pid] { return helperProcessesOf(pid) > 0; }, 30000));
     EXPECT_EQ(m_program.state(), QProcess::Running);
 }
 

@@ -202,6 +202,7 @@ TEST_F(RowCommands, HeaderClicksToggleFromTheColumnZeroArrow)
 TEST_F(RowCommands, ClickOnTheRealHeaderSorts)
 {
     auto *view = qobject_cast<QTreeView *>(otherWidget());
+    focus(otherWidget()); // shows its page
     QHeaderView *header = view->header();
     const int x = header->sectionViewportPosition(0) + 10;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
