@@ -9,7 +9,10 @@ Text AboutText()
            "问题与建议请发邮件至：norvask@example.org";
 }
 
-Text DonationCaption() { return "请我喝茶："; }
+Text DonationCaption()
+{
+    return "请我喝茶：";
+}
 
 Text DisclaimerText()
 {
@@ -29,6 +32,15 @@ Text DisclaimerText()
            "5、把文件地址复制到浏览器或下载工具中使用。\r\n";
 }
 
-ByteBlock AboutPicture() { return EmbeddedBytes(kAboutPicture); }
-ByteBlock DonationPicture() { return EmbeddedBytes(kDonationPicture); }
-ByteBlock ProgramIcon() { return EmbeddedBytes(kProgramIcon); }
+ByteBlock AboutPicture()
+{
+    return EmbeddedBytes(kAboutPicture);
+}
+ByteBlock DonationPicture()
+{
+    return EmbeddedBytes(kDonationPicture);
+}
+ByteBlock ProgramIcon()
+{
+    return EmbeddedBytes(kProgramIcon);
+}

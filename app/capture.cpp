@@ -49,8 +49,13 @@ Text ToLowerText(const Text &text)
 
 void RefreshResultCounts(MainWindow &window)
 {
-    LabelSetCaption(window.透明标签_常规数量, ConvertToText(ListGetRowCount(window.超级列表框_筛选结果)));
-    LabelSetCaption(window.透明标签_其他数量, ConvertToText(ListGetRowCount(window.超级列表框_其他结果)));
+    LabelSetCaption(window.透明标签_常规数量,
+                    ConvertToText(ListGetRowCount(window.超级列表框_筛选结果)));
+    LabelSetCaption(window.透明标签_其他数量,
+                    ConvertToText(ListGetRowCount(window.超级列表框_其他结果)));
 }
 
-void OnCountTimerTick(MainWindow &window) { RefreshResultCounts(window); }
+void OnCountTimerTick(MainWindow &window)
+{
+    RefreshResultCounts(window);
+}

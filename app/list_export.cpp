@@ -36,6 +36,12 @@ void exportList(MainWindow &window, const ListView &list)
 
 } // namespace
 
-void OnExportFilteredClick(MainWindow &window) { exportList(window, window.超级列表框_筛选结果); }
+void OnExportFilteredClick(MainWindow &window)
+{
+    exportList(window, window.超级列表框_筛选结果);
+}
 
-void OnExportOtherClick(MainWindow &window) { exportList(window, window.超级列表框_其他结果); }
+void OnExportOtherClick(MainWindow &window)
+{
+    exportList(window, window.超级列表框_其他结果);
+}

@@ -29,7 +29,8 @@ ControlDesc control(std::string name, ControlKind kind, std::string parent, int 
 ControlDesc tabControl(std::string name, std::string parent, int page, Rect rect,
                        std::vector<Text> pages)
 {
-    ControlDesc desc = control(std::move(name), ControlKind::TabControl, std::move(parent), page, rect);
+    ControlDesc desc =
+        control(std::move(name), ControlKind::TabControl, std::move(parent), page, rect);
     desc.pages = std::move(pages);
     return desc;
 }
@@ -75,8 +76,8 @@ ControlDesc picture(std::string name, Rect rect, ByteBlock png)
 
 ControlDesc aboutText()
 {
-    ControlDesc desc = control("编辑框1", ControlKind::EditBox, "选择夹1", 2, {27, 323, 800, 144},
-                               AboutText());
+    ControlDesc desc =
+        control("编辑框1", ControlKind::EditBox, "选择夹1", 2, {27, 323, 800, 144}, AboutText());
     desc.edit = {true, true, TextAlign::Centre, kButtonFaceColour};
     desc.font = {21, true};
     return desc;
@@ -124,12 +125,9 @@ ControlDesc browserArea()
 std::vector<MenuItemDesc> popupMenu()
 {
     return {
-        {"菜单", "菜单", 0, false},
-        {"菜单_打开", "打开", 1, true},
-        {"菜单_复制", "复制", 1, true},
-        {"菜单_删除", "删除", 1, true},
-        {"菜单_排序", "排序", 1, true},
-        {"菜单_大到小", "大到小", 2, true},
+        {"菜单", "菜单", 0, false},         {"菜单_打开", "打开", 1, true},
+        {"菜单_复制", "复制", 1, true},     {"菜单_删除", "删除", 1, true},
+        {"菜单_排序", "排序", 1, true},     {"菜单_大到小", "大到小", 2, true},
         {"菜单_小到大", "小到大", 2, true},
     };
 }
@@ -142,21 +140,21 @@ struct Binding
     EventResult (*handler)(MainWindow &, const EventArgs &);
 };
 
-template<void (*Handler)(MainWindow &)>
+template <void (*Handler)(MainWindow &)>
 EventResult noArguments(MainWindow &window, const EventArgs &)
 {
     Handler(window);
     return NoResult;
 }
 
-template<void (*Handler)(MainWindow &, int, int, int)>
+template <void (*Handler)(MainWindow &, int, int, int)>
 EventResult pointerArguments(MainWindow &window, const EventArgs &args)
 {
     Handler(window, args.x, args.y, args.modifiers);
     return NoResult;
 }
 
-template<void (*Handler)(MainWindow &, int)>
+template <void (*Handler)(MainWindow &, int)>
 EventResult columnArgument(MainWindow &window, const EventArgs &args)
 {
     Handler(window, args.column);
@@ -191,12 +189,14 @@ const Binding kBindings[] = {
     {"水星领航员1", EventKind::BrowserCreated, browserCreated},
     {"水星领航员1", EventKind::ResourceLoadStart, resourceLoadStart},
     {"按钮_常规结果导出", EventKind::Clicked, noArguments<OnExportFilteredClick>},
-    {"超级列表框_筛选结果", EventKind::RightButtonDown, pointerArguments<OnFilteredListRightButtonDown>},
+    {"超级列表框_筛选结果", EventKind::RightButtonDown,
+     pointerArguments<OnFilteredListRightButtonDown>},
     {"超级列表框_筛选结果", EventKind::HeaderClicked, columnArgument<OnFilteredListHeaderClick>},
     {"超级列表框_筛选结果", EventKind::DoubleClick, pointerArguments<OnFilteredListDoubleClick>},
     {"时钟1", EventKind::Tick, noArguments<OnCountTimerTick>},
     {"超级列表框_其他结果", EventKind::HeaderClicked, columnArgument<OnOtherListHeaderClick>},
-    {"超级列表框_其他结果", EventKind::RightButtonDown, pointerArguments<OnOtherListRightButtonDown>},
+    {"超级列表框_其他结果", EventKind::RightButtonDown,
+     pointerArguments<OnOtherListRightButtonDown>},
     {"超级列表框_其他结果", EventKind::DoubleClick, pointerArguments<OnOtherListDoubleClick>},
     {"按钮_其他结果导出", EventKind::Clicked, noArguments<OnExportOtherClick>},
     {"菜单_打开", EventKind::MenuChosen, noArguments<OnOpenMenu>},
@@ -228,7 +228,8 @@ WindowDesc MainWindowDescription()
     desc.escCloses = true;
     desc.icon = ProgramIcon();
     desc.controls = {
-        tabControl("选择夹1", "", 0, {5, 5, 859, 475}, {"1、打开网址", "2、筛选结果", "关于", "免责声明"}),
+        tabControl("选择夹1", "", 0, {5, 5, 859, 475},
+                   {"1、打开网址", "2、筛选结果", "关于", "免责声明"}),
         tabControl("选择夹2", "选择夹1", 1, {1, 26, 857, 448}, {"常规结果", "其他结果"}),
         // The open page.
         label("透明标签3", "选择夹1", 0, {12, 37, 163, 35}, "设置筛选格式(\"|\"符号隔开)："),
@@ -264,11 +265,12 @@ WindowDesc MainWindowDescription()
 }
 
 MainWindow::MainWindow(std::unique_ptr<BuiltWindow> window)
-    : built(std::move(window)), window(built->window()),
-      选择夹1(built->get<TabControl>("选择夹1")), 选择夹2(built->get<TabControl>("选择夹2")),
-      透明标签3(built->get<Label>("透明标签3")), 编辑框_探测格式(built->get<EditBox>("编辑框_探测格式")),
+    : built(std::move(window)), window(built->window()), 选择夹1(built->get<TabControl>("选择夹1")),
+      选择夹2(built->get<TabControl>("选择夹2")), 透明标签3(built->get<Label>("透明标签3")),
+      编辑框_探测格式(built->get<EditBox>("编辑框_探测格式")),
       透明标签1(built->get<Label>("透明标签1")), 编辑框_url(built->get<EditBox>("编辑框_url")),
-      按钮_打开(built->get<Button>("按钮_打开")), 水星领航员1(built->get<BrowserArea>("水星领航员1")),
+      按钮_打开(built->get<Button>("按钮_打开")),
+      水星领航员1(built->get<BrowserArea>("水星领航员1")),
       透明标签2(built->get<Label>("透明标签2")),
       透明标签_常规数量(built->get<Label>("透明标签_常规数量")),
       按钮_常规结果导出(built->get<Button>("按钮_常规结果导出")),

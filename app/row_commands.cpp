@@ -22,9 +22,15 @@ void onFocusedList(MainWindow &window, RowAction action)
     }
 }
 
-void openRow(MainWindow &, ListView &list, int row) { AppOpenAddress(ListGetCellText(list, row, 0)); }
+void openRow(MainWindow &, ListView &list, int row)
+{
+    AppOpenAddress(ListGetCellText(list, row, 0));
+}
 
-void copyRow(MainWindow &, ListView &list, int row) { SetClipboardText(ListGetCellText(list, row, 0)); }
+void copyRow(MainWindow &, ListView &list, int row)
+{
+    SetClipboardText(ListGetCellText(list, row, 0));
+}
 
 void deleteRow(MainWindow &window, ListView &list, int row)
 {
@@ -32,19 +38,37 @@ void deleteRow(MainWindow &window, ListView &list, int row)
     RefreshResultCounts(window);
 }
 
-void showPopup(MainWindow &window) { ShowPopupMenu(window.window, kPopupMenu); }
+void showPopup(MainWindow &window)
+{
+    ShowPopupMenu(window.window, kPopupMenu);
+}
 
 } // namespace
 
-void OnFilteredListRightButtonDown(MainWindow &window, int, int, int) { showPopup(window); }
+void OnFilteredListRightButtonDown(MainWindow &window, int, int, int)
+{
+    showPopup(window);
+}
 
-void OnOtherListRightButtonDown(MainWindow &window, int, int, int) { showPopup(window); }
+void OnOtherListRightButtonDown(MainWindow &window, int, int, int)
+{
+    showPopup(window);
+}
 
-void OnOpenMenu(MainWindow &window) { onFocusedList(window, openRow); }
+void OnOpenMenu(MainWindow &window)
+{
+    onFocusedList(window, openRow);
+}
 
-void OnCopyMenu(MainWindow &window) { onFocusedList(window, copyRow); }
+void OnCopyMenu(MainWindow &window)
+{
+    onFocusedList(window, copyRow);
+}
 
-void OnDeleteMenu(MainWindow &window) { onFocusedList(window, deleteRow); }
+void OnDeleteMenu(MainWindow &window)
+{
+    onFocusedList(window, deleteRow);
+}
 
 void OnFilteredListDoubleClick(MainWindow &window, int, int, int)
 {

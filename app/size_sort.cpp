@@ -55,10 +55,22 @@ void sortFocusedList(MainWindow &window, Direction direction)
 
 } // namespace
 
-void OnFilteredListHeaderClick(MainWindow &window, int) { toggleSort(filteredList(window)); }
+void OnFilteredListHeaderClick(MainWindow &window, int)
+{
+    toggleSort(filteredList(window));
+}
 
-void OnOtherListHeaderClick(MainWindow &window, int) { toggleSort(otherList(window)); }
+void OnOtherListHeaderClick(MainWindow &window, int)
+{
+    toggleSort(otherList(window));
+}
 
-void OnSortDescendingMenu(MainWindow &window) { sortFocusedList(window, Direction::LargestFirst); }
+void OnSortDescendingMenu(MainWindow &window)
+{
+    sortFocusedList(window, Direction::LargestFirst);
+}
 
-void OnSortAscendingMenu(MainWindow &window) { sortFocusedList(window, Direction::SmallestFirst); }
+void OnSortAscendingMenu(MainWindow &window)
+{
+    sortFocusedList(window, Direction::SmallestFirst);
+}

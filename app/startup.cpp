@@ -1,13 +1,13 @@
 #include "startup.h"
 
 #include "dialogs.h"
+#include "embedded_skin.h"
 #include "files.h"
 #include "main_window.h"
 #include "pack.h"
 #include "process.h"
 #include "program.h"
 #include "skin.h"
-#include "embedded_skin.h"
 
 Text AppDirectory;
 
@@ -26,7 +26,10 @@ void endWithStartupMessage()
     EndProgram(0);
 }
 
-Text configPath(const char *tail) { return AppDirectory + tail; }
+Text configPath(const char *tail)
+{
+    return AppDirectory + tail;
+}
 
 // Releases the values that live for the whole run, however the run ends.
 struct ExitCleanup
@@ -53,7 +56,10 @@ int InitSkinModule()
     return 0;
 }
 
-bool IsDirectoryPath(const Text &path) { return PathIsDirectory(path) == kDirectoryAttribute; }
+bool IsDirectoryPath(const Text &path)
+{
+    return PathIsDirectory(path) == kDirectoryAttribute;
+}
 
 void OnMainWindowCreated(MainWindow &window)
 {
@@ -69,7 +75,8 @@ void OnMainWindowCreated(MainWindow &window)
     LocateSkinLibrary(configPath("/config/SkinH_EL.dll"));
     AttachSkinResource(EmbeddedSkin());
     if (CheckFileExists(configPath("/config/config.txt")))
-        EditSetText(window.编辑框_探测格式, ConvertToText(ReadWholeFile(configPath("/config/config.txt"))));
+        EditSetText(window.编辑框_探测格式,
+                    ConvertToText(ReadWholeFile(configPath("/config/config.txt"))));
     else
         EditSetText(window.编辑框_探测格式, kDefaultFilter);
     AppTerminateProcess("Vadida.exe");
@@ -80,7 +87,8 @@ void OnMainWindowCreated(MainWindow &window)
 void OnMainWindowDestroy(MainWindow &window)
 {
     PackQuitEngine();
-    WriteWholeFile(configPath("/config/config.txt"), ConvertToBytes(EditGetText(window.编辑框_探测格式)));
+    WriteWholeFile(configPath("/config/config.txt"),
+                   ConvertToBytes(EditGetText(window.编辑框_探测格式)));
 }
 
 int RunProgram(int argc, char **argv)

@@ -14,13 +14,13 @@
 #include "process.h"
 
 #include <QApplication>
-#include <atomic>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,8 @@ HttpTestServer::Response smallResource(const HttpTestServer::Request &request)
 
 int rows(MainWindow &window)
 {
-    return ListGetRowCount(window.超级列表框_筛选结果) + ListGetRowCount(window.超级列表框_其他结果);
+    return ListGetRowCount(window.超级列表框_筛选结果) +
+           ListGetRowCount(window.超级列表框_其他结果);
 }
 
 // Milliseconds from Open until the browser asked for every resource (and,
@@ -63,9 +64,7 @@ double timeLoad(MainWindow &window, bool capture)
     const auto start = std::chrono::steady_clock::now();
     window.按钮_打开.raise(EventKind::Clicked);
     const bool done = WaitInEventLoop(
-        [&] {
-            return browserRequests >= kResources && (!capture || rows(window) > kResources);
-        },
+        [&] { return browserRequests >= kResources && (!capture || rows(window) > kResources); },
         120000);
     const auto end = std::chrono::steady_clock::now();
     if (!done)
@@ -91,7 +90,8 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const fs::path dir = temp.path().toStdString();
     fs::create_directories(dir / "config");
-    fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", dir / "config" / "cef", fs::copy_options::recursive);
+    fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", dir / "config" / "cef",
+             fs::copy_options::recursive);
     std::ofstream(dir / "config" / "SkinH_EL.dll");
     SetRunDirectoryForTest(dir.string());
     SetTerminateProcessHookForTest([](const Text &) { return false; });
@@ -129,7 +129,8 @@ int main(int argc, char **argv)
     std::printf("with capture:    %8.1f ms\n", withCapture);
     std::printf("without handler: %8.1f ms\n", without);
     std::printf("ratio:           %8.2f\n", withCapture / without);
-    std::printf("per resource:    %8.3f ms more with capture\n", (withCapture - without) / kResources);
+    std::printf("per resource:    %8.3f ms more with capture\n",
+                (withCapture - without) / kResources);
     window->window.close();
     window.reset();
     return 0;

@@ -24,7 +24,8 @@ constexpr int kRows = 100000;
 Text address(int i)
 {
     char url[96];
-    std::snprintf(url, sizeof url, "http://127.0.0.1:8080/media/%06d/picture-%d.jpg?w=%d", i, i, i % 640);
+    std::snprintf(url, sizeof url, "http://127.0.0.1:8080/media/%06d/picture-%d.jpg?w=%d", i, i,
+                  i % 640);
     return url;
 }
 

@@ -27,4 +27,5 @@ void SetMessageBoxHandlerForTesting(std::function<int(const MessageBoxCall &)> h
 // With a handler set, the save dialog is not shown: the handler gets the file
 // name the dialog would start with and answers with the confirmed full path,
 // or nothing for a cancel. An empty function restores the real dialog.
-void SetSaveDialogHandlerForTesting(std::function<std::optional<Text>(const Text &startName)> handler);
+void SetSaveDialogHandlerForTesting(
+    std::function<std::optional<Text>(const Text &startName)> handler);

@@ -24,8 +24,7 @@ public:
 
     // Converts as much as it can; on a sequence it cannot convert it calls
     // `onInvalid` with the input position and resumes where that returns.
-    template<typename OnInvalid>
-    std::string run(const std::string &input, OnInvalid onInvalid)
+    template <typename OnInvalid> std::string run(const std::string &input, OnInvalid onInvalid)
     {
         std::string output;
         if (!valid())

@@ -11,7 +11,10 @@
 
 namespace {
 
-QColor colourOf(std::uint32_t rgb) { return QColor::fromRgb(rgb); }
+QColor colourOf(std::uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
 
 void applyFont(QWidget *widget, const FontDesc &font)
 {
@@ -50,12 +53,18 @@ int keypadVirtualKey(int key)
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return 0x30 + (key - Qt::Key_0);
     switch (key) {
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    case Qt::Key_Slash: return 0xBF;
-    case Qt::Key_Asterisk: return 0x6A;
-    case Qt::Key_Plus: return 0x6B;
-    default: return -1;
+    case Qt::Key_Minus:
+        return 0xBD;
+    case Qt::Key_Period:
+        return 0xBE;
+    case Qt::Key_Slash:
+        return 0xBF;
+    case Qt::Key_Asterisk:
+        return 0x6A;
+    case Qt::Key_Plus:
+        return 0x6B;
+    default:
+        return -1;
     }
 }
 
@@ -77,50 +86,82 @@ int VirtualKeyCode(const QKeyEvent &event)
         return 0x70 + (key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Colon:
+        return 0xBA;
     case Qt::Key_Equal:
-    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Plus:
+        return 0xBB;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Less:
+        return 0xBC;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Underscore:
+        return 0xBD;
     case Qt::Key_Period:
-    case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Greater:
+        return 0xBE;
     case Qt::Key_Slash:
-    case Qt::Key_Question: return 0xBF;
+    case Qt::Key_Question:
+        return 0xBF;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_AsciiTilde:
+        return 0xC0;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_BraceLeft:
+        return 0xDB;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_Bar:
+        return 0xDC;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_BraceRight:
+        return 0xDD;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 0xDE;
-    default: return event.nativeVirtualKey() ? static_cast<int>(event.nativeVirtualKey()) : 0;
+    case Qt::Key_QuoteDbl:
+        return 0xDE;
+    default:
+        return event.nativeVirtualKey() ? static_cast<int>(event.nativeVirtualKey()) : 0;
     }
 }
 
@@ -205,7 +246,10 @@ void QtEditBox::setSelectionLength(int length)
     m_multi->ensureCursorVisible();
 }
 
-bool QtEditBox::hasInputFocus() const { return widget()->hasFocus(); }
+bool QtEditBox::hasInputFocus() const
+{
+    return widget()->hasFocus();
+}
 
 bool QtEditBox::eventFilter(QObject *watched, QEvent *event)
 {
@@ -244,15 +288,22 @@ QtLabel::QtLabel(const ControlDesc &desc, QWidget *parent)
     m_label->setWordWrap(false);
     m_label->setTextFormat(Qt::PlainText);
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText,
-                     desc.textColour == kSystemColour ? QColor(Qt::black) : colourOf(desc.textColour));
+    palette.setColor(QPalette::WindowText, desc.textColour == kSystemColour
+                                               ? QColor(Qt::black)
+                                               : colourOf(desc.textColour));
     m_label->setPalette(palette);
     setCaption(desc.text);
 }
 
-Text QtLabel::caption() const { return FromScreen(m_label->text()); }
+Text QtLabel::caption() const
+{
+    return FromScreen(m_label->text());
+}
 
-void QtLabel::setCaption(const Text &caption) { m_label->setText(ToScreen(caption)); }
+void QtLabel::setCaption(const Text &caption)
+{
+    m_label->setText(ToScreen(caption));
+}
 
 QtButton::QtButton(const ControlDesc &desc, QWidget *parent)
     : Button(desc.name), m_button(new QPushButton(parent))
@@ -265,7 +316,10 @@ QtButton::QtButton(const ControlDesc &desc, QWidget *parent)
                      [this] { raise(EventKind::Clicked); });
 }
 
-bool QtButton::hasInputFocus() const { return m_button->hasFocus(); }
+bool QtButton::hasInputFocus() const
+{
+    return m_button->hasFocus();
+}
 
 QtPicBox::QtPicBox(const ControlDesc &desc, QWidget *parent)
     : PicBox(desc.name), m_label(new QLabel(parent))
@@ -302,9 +356,15 @@ void QtTabControl::addPageWidget(int page, QWidget *widget)
     widget->raise();
 }
 
-int QtTabControl::currentPage() const { return m_tabs->currentIndex(); }
+int QtTabControl::currentPage() const
+{
+    return m_tabs->currentIndex();
+}
 
-void QtTabControl::setCurrentPage(int page) { m_tabs->setCurrentIndex(page); }
+void QtTabControl::setCurrentPage(int page)
+{
+    m_tabs->setCurrentIndex(page);
+}
 
 void QtTabControl::showPage(int page)
 {
@@ -316,7 +376,8 @@ void QtTabControl::showPage(int page)
 
 // --- Timer, browser area ----------------------------------------------------------
 
-QtTimer::QtTimer(const ControlDesc &desc, QObject *parent) : Timer(desc.name), m_timer(new QTimer(parent))
+QtTimer::QtTimer(const ControlDesc &desc, QObject *parent)
+    : Timer(desc.name), m_timer(new QTimer(parent))
 {
     m_timer->setObjectName(ToScreen(desc.name));
     m_timer->setInterval(desc.intervalMs);
@@ -329,16 +390,13 @@ QtBrowserArea::QtBrowserArea(const ControlDesc &desc, QWidget *parent)
 {
     place(m_area, desc);
     m_area->setFocusPolicy(Qt::StrongFocus);
-    framePath = desc.browser.framePath;
-    defaultEncoding = desc.browser.defaultEncoding;
-    javascript = desc.browser.javascript;
-    plugins = desc.browser.plugins;
-    crossOrigin = desc.browser.crossOrigin;
-    imageLoading = desc.browser.imageLoading;
-    webgl = desc.browser.webgl;
+    static_cast<BrowserAreaSettings &>(*this) = desc.browser;
 }
 
-bool QtBrowserArea::hasInputFocus() const { return m_area->hasFocus(); }
+bool QtBrowserArea::hasInputFocus() const
+{
+    return m_area->hasFocus();
+}
 
 // --- Save dialog ----------------------------------------------------------------
 

@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
-#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 class QKeyEvent;

@@ -1,5 +1,4 @@
 #include "desktop.h"
-
 #include "qt_text.h"
 
 #include <QClipboard>

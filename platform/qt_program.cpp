@@ -28,10 +28,22 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application() = default;
 
-int RunMessageLoop() { return QApplication::exec(); }
+int RunMessageLoop()
+{
+    return QApplication::exec();
+}
 
-void EndProgram(int code) { endCode() = code; }
+void EndProgram(int code)
+{
+    endCode() = code;
+}
 
-std::optional<int> ProgramEndCode() { return endCode(); }
+std::optional<int> ProgramEndCode()
+{
+    return endCode();
+}
 
-void ResetProgramEnd() { endCode().reset(); }
+void ResetProgramEnd()
+{
+    endCode().reset();
+}

@@ -7,5 +7,11 @@
 
 #include <QString>
 
-inline QString ToScreen(const Text &text) { return QString::fromStdString(GbkToUtf8(text)); }
-inline Text FromScreen(const QString &text) { return Utf8ToGbk(text.toStdString()); }
+inline QString ToScreen(const Text &text)
+{
+    return QString::fromStdString(GbkToUtf8(text));
+}
+inline Text FromScreen(const QString &text)
+{
+    return Utf8ToGbk(text.toStdString());
+}

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
-
 #include <map>
 
 namespace {

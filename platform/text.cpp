@@ -4,12 +4,14 @@
 
 namespace {
 
-bool isLeadByte(unsigned char byte) { return byte >= 0x80; }
+bool isLeadByte(unsigned char byte)
+{
+    return byte >= 0x80;
+}
 
 // Calls `visit` with the 0-based offset of every character start of `text`.
 // A lead byte directly before the end of the text ends the walk.
-template<typename Visit>
-void walkCharacters(const Text &text, Visit visit)
+template <typename Visit> void walkCharacters(const Text &text, Visit visit)
 {
     const std::size_t length = text.size();
     std::size_t i = 0;
@@ -23,7 +25,10 @@ void walkCharacters(const Text &text, Visit visit)
     }
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool matchesAt(const Text &text, std::size_t at, const Text &what, bool ignoreCase)
 {
@@ -44,7 +49,10 @@ bool matchesAt(const Text &text, std::size_t at, const Text &what, bool ignoreCa
 
 } // namespace
 
-int GetTextLength(const Text &text) { return static_cast<int>(text.size()); }
+int GetTextLength(const Text &text)
+{
+    return static_cast<int>(text.size());
+}
 
 int FindTextFirst(const Text &text, const Text &what, std::optional<int> start, bool ignoreCase)
 {
@@ -147,7 +155,10 @@ Text ReplaceSubText(const Text &text, const Text &what, const Text &with)
     return result;
 }
 
-Text MakeSpaceText(int n) { return n < 1 ? Text() : Text(static_cast<std::size_t>(n), ' '); }
+Text MakeSpaceText(int n)
+{
+    return n < 1 ? Text() : Text(static_cast<std::size_t>(n), ' ');
+}
 
 Text ConvertToText(const ByteBlock &bytes)
 {
@@ -155,11 +166,20 @@ Text ConvertToText(const ByteBlock &bytes)
     return Text(bytes.begin(), end);
 }
 
-Text ConvertToText(std::int64_t value) { return std::to_string(value); }
+Text ConvertToText(std::int64_t value)
+{
+    return std::to_string(value);
+}
 
-ByteBlock ConvertToBytes(const Text &text) { return ByteBlock(text.begin(), text.end()); }
+ByteBlock ConvertToBytes(const Text &text)
+{
+    return ByteBlock(text.begin(), text.end());
+}
 
-int GetBytesLength(const ByteBlock &bytes) { return static_cast<int>(bytes.size()); }
+int GetBytesLength(const ByteBlock &bytes)
+{
+    return static_cast<int>(bytes.size());
+}
 
 std::int64_t ConvertToInt64(const Text &text)
 {

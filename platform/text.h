@@ -47,7 +47,10 @@ Text MakeSpaceText(int n);
 Text ConvertToText(const ByteBlock &bytes);
 // Signed decimal text of a number.
 Text ConvertToText(std::int64_t value);
-inline Text ConvertToText(int value) { return ConvertToText(static_cast<std::int64_t>(value)); }
+inline Text ConvertToText(int value)
+{
+    return ConvertToText(static_cast<std::int64_t>(value));
+}
 // Text → byte block: its bytes without a terminator.
 ByteBlock ConvertToBytes(const Text &text);
 int GetBytesLength(const ByteBlock &bytes);

@@ -18,17 +18,17 @@ class AquaFrame;
 class Request;
 
 enum class EventKind {
-    Created,         // the window: after every control exists, before it is first shown
-    Destroy,         // the window: about to be destroyed, controls still exist
-    Clicked,         // a button
-    KeyDown,         // an edit box: keyCode, modifiers
-    DoubleClick,     // an edit box or a list: x, y, modifiers
-    RightButtonDown, // a list: x, y, modifiers
-    HeaderClicked,   // a list: column
-    Tick,            // a timer
-    MenuChosen,      // a menu item
-    EngineReady,     // the browser area: 初始化完毕
-    BrowserCreated,  // the browser area: 创建完毕, browser
+    Created,           // the window: after every control exists, before it is first shown
+    Destroy,           // the window: about to be destroyed, controls still exist
+    Clicked,           // a button
+    KeyDown,           // an edit box: keyCode, modifiers
+    DoubleClick,       // an edit box or a list: x, y, modifiers
+    RightButtonDown,   // a list: x, y, modifiers
+    HeaderClicked,     // a list: column
+    Tick,              // a timer
+    MenuChosen,        // a menu item
+    EngineReady,       // the browser area: 初始化完毕
+    BrowserCreated,    // the browser area: 创建完毕, browser
     ResourceLoadStart, // the browser area: 资源载入开始, browser, frame, request, copyData
 };
 
@@ -170,18 +170,26 @@ public:
     virtual void setFileName(const Text &name) = 0;
 };
 
-// The browser pack's unit: a plain area in which the engine creates its browser.
-class BrowserArea : public Control
+// The browser area's settings. For javascript, plugins, crossOrigin and webgl
+// 0 is the engine's default, 1 allow, 2 forbid; for imageLoading 0 default,
+// 1 images load, 2 they don't.
+struct BrowserAreaSettings
 {
-public:
-    using Control::Control;
-    Text framePath;
+    int border = 0;
+    Text framePath; // the engine folder
     Text defaultEncoding;
     int javascript = 0;
     int plugins = 0;
     int crossOrigin = 0; // 跨域访问
     int imageLoading = 0;
     int webgl = 0;
+};
+
+// The browser pack's unit: a plain area in which the engine creates its browser.
+class BrowserArea : public Control, public BrowserAreaSettings
+{
+public:
+    using Control::Control;
     // The native parent the engine creates its browser in (a QWidget *).
     virtual void *nativeParent() = 0;
 };
@@ -200,34 +208,112 @@ public:
 
 // --- Operations under the names the handlers use ---------------------------
 
-inline bool HasInputFocus(const Control &control) { return control.hasInputFocus(); }
+inline bool HasInputFocus(const Control &control)
+{
+    return control.hasInputFocus();
+}
 
-inline int ListGetRowCount(const ListView &list) { return list.rowCount(); }
-inline int ListGetColumnCount(const ListView &list) { return list.columnCount(); }
-inline int ListInsertRow(ListView &list, const Text &column0) { return list.insertRow(column0); }
-inline void ListDeleteRow(ListView &list, int row) { list.deleteRow(row); }
-inline void ListDeleteAllRows(ListView &list) { list.deleteAllRows(); }
-inline Text ListGetCellText(const ListView &list, int row, int column) { return list.cellText(row, column); }
-inline void ListSetCellText(ListView &list, int row, int column, const Text &text) { list.setCellText(row, column, text); }
-inline int ListGetCellImage(const ListView &list, int row, int column) { return list.cellImage(row, column); }
-inline void ListSetCellImage(ListView &list, int row, int column, int image) { list.setCellImage(row, column, image); }
-inline std::int32_t ListGetRowData(const ListView &list, int row) { return list.rowData(row); }
-inline void ListSetRowData(ListView &list, int row, std::int32_t data) { list.setRowData(row, data); }
-inline int ListGetStateImage(const ListView &list, int row) { return list.stateImage(row); }
-inline void ListSetStateImage(ListView &list, int row, int image) { list.setStateImage(row, image); }
-inline int ListSelectedRow(const ListView &list) { return list.selectedRow(); }
-inline void ListSetSelectedRow(ListView &list, int row) { list.setSelectedRow(row); }
-inline void ListEnsureVisible(ListView &list, int row) { list.ensureVisible(row); }
-inline Text ListGetColumnTitle(const ListView &list, int column) { return list.columnTitle(column); }
-inline void ListSetColumnTitle(ListView &list, int column, const Text &title) { list.setColumnTitle(column, title); }
+inline int ListGetRowCount(const ListView &list)
+{
+    return list.rowCount();
+}
+inline int ListGetColumnCount(const ListView &list)
+{
+    return list.columnCount();
+}
+inline int ListInsertRow(ListView &list, const Text &column0)
+{
+    return list.insertRow(column0);
+}
+inline void ListDeleteRow(ListView &list, int row)
+{
+    list.deleteRow(row);
+}
+inline void ListDeleteAllRows(ListView &list)
+{
+    list.deleteAllRows();
+}
+inline Text ListGetCellText(const ListView &list, int row, int column)
+{
+    return list.cellText(row, column);
+}
+inline void ListSetCellText(ListView &list, int row, int column, const Text &text)
+{
+    list.setCellText(row, column, text);
+}
+inline int ListGetCellImage(const ListView &list, int row, int column)
+{
+    return list.cellImage(row, column);
+}
+inline void ListSetCellImage(ListView &list, int row, int column, int image)
+{
+    list.setCellImage(row, column, image);
+}
+inline std::int32_t ListGetRowData(const ListView &list, int row)
+{
+    return list.rowData(row);
+}
+inline void ListSetRowData(ListView &list, int row, std::int32_t data)
+{
+    list.setRowData(row, data);
+}
+inline int ListGetStateImage(const ListView &list, int row)
+{
+    return list.stateImage(row);
+}
+inline void ListSetStateImage(ListView &list, int row, int image)
+{
+    list.setStateImage(row, image);
+}
+inline int ListSelectedRow(const ListView &list)
+{
+    return list.selectedRow();
+}
+inline void ListSetSelectedRow(ListView &list, int row)
+{
+    list.setSelectedRow(row);
+}
+inline void ListEnsureVisible(ListView &list, int row)
+{
+    list.ensureVisible(row);
+}
+inline Text ListGetColumnTitle(const ListView &list, int column)
+{
+    return list.columnTitle(column);
+}
+inline void ListSetColumnTitle(ListView &list, int column, const Text &title)
+{
+    list.setColumnTitle(column, title);
+}
 
-inline Text EditGetText(const EditBox &box) { return box.text(); }
-inline void EditSetText(EditBox &box, const Text &text) { box.setText(text); }
-inline void EditSetSelectionLength(EditBox &box, int length) { box.setSelectionLength(length); }
+inline Text EditGetText(const EditBox &box)
+{
+    return box.text();
+}
+inline void EditSetText(EditBox &box, const Text &text)
+{
+    box.setText(text);
+}
+inline void EditSetSelectionLength(EditBox &box, int length)
+{
+    box.setSelectionLength(length);
+}
 
-inline Text LabelGetCaption(const Label &label) { return label.caption(); }
-inline void LabelSetCaption(Label &label, const Text &caption) { label.setCaption(caption); }
+inline Text LabelGetCaption(const Label &label)
+{
+    return label.caption();
+}
+inline void LabelSetCaption(Label &label, const Text &caption)
+{
+    label.setCaption(caption);
+}
 
-inline bool ShowCommonDialog(CommonDlg &dialog) { return dialog.show(); }
+inline bool ShowCommonDialog(CommonDlg &dialog)
+{
+    return dialog.show();
+}
 
-inline void ShowPopupMenu(Window &window, const std::string &menuItem) { window.showPopupMenu(menuItem); }
+inline void ShowPopupMenu(Window &window, const std::string &menuItem)
+{
+    window.showPopupMenu(menuItem);
+}

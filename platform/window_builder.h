@@ -26,8 +26,7 @@ public:
     // A control or menu item by name; nullptr when there is none.
     virtual Control *find(const std::string &name) = 0;
 
-    template<typename T>
-    T &get(const std::string &name)
+    template <typename T> T &get(const std::string &name)
     {
         auto *control = dynamic_cast<T *>(find(name));
         if (!control)

@@ -5,6 +5,7 @@
 // with these; the platform builds the widgets.
 
 #include "text.h"
+#include "ui.h"
 
 #include <cstdint>
 #include <string>
@@ -65,21 +66,9 @@ struct SaveDialogSettings
     bool overwritePrompt = true;
 };
 
-struct BrowserAreaSettings
-{
-    int border = 0;
-    Text framePath;
-    Text defaultEncoding;
-    int javascript = 0;
-    int plugins = 0;
-    int crossOrigin = 0; // 跨域访问
-    int imageLoading = 0;
-    int webgl = 0;
-};
-
 struct ControlDesc
 {
-    std::string name;   // GBK; also the widget's object name
+    std::string name; // GBK; also the widget's object name
     ControlKind kind{};
     std::string parent; // empty: the window; else a tab control's name
     int page = 0;       // the parent tab control's page
@@ -88,10 +77,10 @@ struct ControlDesc
     std::uint32_t textColour = kSystemColour;
     FontDesc font;
     EditBoxSettings edit;
-    std::vector<Text> pages;      // tab control
+    std::vector<Text> pages;         // tab control
     std::vector<ColumnDesc> columns; // list
-    ByteBlock picture;            // picture box: PNG bytes
-    int intervalMs = 0;           // timer
+    ByteBlock picture;               // picture box: PNG bytes
+    int intervalMs = 0;              // timer
     SaveDialogSettings dialog;
     BrowserAreaSettings browser;
 };
@@ -100,7 +89,7 @@ struct MenuItemDesc
 {
     std::string name;
     Text text;
-    int level = 0;        // 0: the top item
+    int level = 0; // 0: the top item
     bool visible = true;
 };
 

@@ -62,7 +62,8 @@ protected:
     {
         MainWindowFixture::SetUp();
         ASSERT_TRUE(m_server.start());
-        m_server.addText("/start.html", "<!doctype html><title>start</title><link rel=icon href=data:,>",
+        m_server.addText("/start.html",
+                         "<!doctype html><title>start</title><link rel=icon href=data:,>",
                          "text/html");
         m_server.addText("/page.html", pageHtml(), "text/html");
         for (const Resource &r : pageResources()) {
@@ -92,8 +93,9 @@ protected:
 
     bool waitForBrowser()
     {
-        return WaitInEventLoop([this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
-                               60000);
+        return WaitInEventLoop(
+            [this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
+            60000);
     }
 
     // Rows of both lists by URL: {list, type, size}.
@@ -103,8 +105,8 @@ protected:
         const ListView &filtered = m_window->超级列表框_筛选结果;
         const ListView &other = m_window->超级列表框_其他结果;
         for (int row = 0; row < ListGetRowCount(filtered); ++row)
-            rows[ListGetCellText(filtered, row, 0)] = {"filtered", ListGetCellText(filtered, row, 1),
-                                                      ListGetCellText(filtered, row, 2)};
+            rows[ListGetCellText(filtered, row, 0)] = {
+                "filtered", ListGetCellText(filtered, row, 1), ListGetCellText(filtered, row, 2)};
         for (int row = 0; row < ListGetRowCount(other); ++row)
             rows[ListGetCellText(other, row, 0)] = {"other", "", ListGetCellText(other, row, 1)};
         return rows;

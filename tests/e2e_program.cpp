@@ -68,10 +68,13 @@ protected:
     {
         ASSERT_TRUE(m_temp.isValid());
         m_dir = m_temp.path().toStdString();
-        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config", m_dir / "config", fs::copy_options::recursive);
-        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "norvask_with_start_page", m_dir / "norvask");
+        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config", m_dir / "config",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "norvask_with_start_page",
+                      m_dir / "norvask");
         ASSERT_TRUE(m_server.start());
-        m_server.addText("/start.html", "<!doctype html><title>start</title><link rel=icon href=data:,>",
+        m_server.addText("/start.html",
+                         "<!doctype html><title>start</title><link rel=icon href=data:,>",
                          "text/html");
     }
 
@@ -98,7 +101,8 @@ TEST_F(ProgramAsBuilt, ShowsItsStartPageRunsVadidaAndEndsAStaleOne)
     // A left-over helper of an earlier run, by its name.
     fs::create_directories(m_dir / "stale");
     fs::copy_file("/bin/sleep", m_dir / "stale" / "Vadida.exe");
-    m_stale.start(QString::fromStdString((m_dir / "stale" / "Vadida.exe").string()), {QStringLiteral("300")});
+    m_stale.start(QString::fromStdString((m_dir / "stale" / "Vadida.exe").string()),
+                  {QStringLiteral("300")});
     ASSERT_TRUE(m_stale.waitForStarted());
 
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -33,7 +33,8 @@ protected:
 
     int rows() const
     {
-        return ListGetRowCount(m_window->超级列表框_筛选结果) + ListGetRowCount(m_window->超级列表框_其他结果);
+        return ListGetRowCount(m_window->超级列表框_筛选结果) +
+               ListGetRowCount(m_window->超级列表框_其他结果);
     }
 
     std::vector<std::string> loads() const
@@ -88,13 +89,15 @@ TEST_F(Browser, OpenEmptiesBothListsKeepsTitlesAndLoadsTheTextAsTyped)
 {
     m_engine->bringUpBrowser();
     ListSetColumnTitle(m_window->超级列表框_筛选结果, 0, "网址↓");
-    for (const Text &typed : {Text("   "), Text("example.org/a b"), Text("http://127.0.0.1/\xD6\xD0")}) {
+    for (const Text &typed :
+         {Text("   "), Text("example.org/a b"), Text("http://127.0.0.1/\xD6\xD0")}) {
         addRow(m_window->超级列表框_其他结果, {"http://h/z.css", "2"});
         typeUrl(typed);
         m_window->按钮_打开.raise(EventKind::Clicked);
         EXPECT_EQ(rows(), 0);
     }
-    EXPECT_EQ(loads(), (std::vector<std::string>{"   ", "example.org/a b", "http://127.0.0.1/\xD6\xD0"}));
+    EXPECT_EQ(loads(),
+              (std::vector<std::string>{"   ", "example.org/a b", "http://127.0.0.1/\xD6\xD0"}));
     EXPECT_EQ(ListGetColumnTitle(m_window->超级列表框_筛选结果, 0), "网址↓");
     EXPECT_EQ(m_engine->liveReferences(), 0);
     EXPECT_EQ(m_engine->misuseCount(), 0);

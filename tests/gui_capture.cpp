@@ -68,13 +68,16 @@ enum class Lands { Filtered, Other };
 struct CaptureCase
 {
     const char *name;
-    std::string path;  // on the test server; a full URL when it has "://"
+    std::string path; // on the test server; a full URL when it has "://"
     Lands lands;
     Text type;
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const CaptureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CaptureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const Text kClosedPort = "http://127.0.0.1:1";
 
@@ -147,7 +150,8 @@ TEST_F(Capture, FilterIsReadAnewAndWithoutRegardToCase)
     setFilter("gif");
     m_engine->resource(kClosedPort + "/2.jpg");
     m_engine->resource(kClosedPort + "/3.GIF");
-    EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{kClosedPort + "/1.jpg", kClosedPort + "/3.GIF"}));
+    EXPECT_EQ(column(filtered(), 0),
+              (std::vector<Text>{kClosedPort + "/1.jpg", kClosedPort + "/3.GIF"}));
     EXPECT_EQ(column(filtered(), 1), (std::vector<Text>{"jpg", "gif"}));
     EXPECT_EQ(column(other(), 0), (std::vector<Text>{kClosedPort + "/2.jpg"}));
     EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "gif"); // the box itself is not changed
@@ -187,7 +191,8 @@ TEST_F(Capture, RowsStandInAscendingUrlOrder)
     for (const char *path : {"/c.jpg", "/a.jpg", "/b.jpg"})
         m_engine->resource(kClosedPort + path);
     EXPECT_EQ(column(filtered(), 0),
-              (std::vector<Text>{kClosedPort + "/a.jpg", kClosedPort + "/b.jpg", kClosedPort + "/c.jpg"}));
+              (std::vector<Text>{kClosedPort + "/a.jpg", kClosedPort + "/b.jpg",
+                                 kClosedPort + "/c.jpg"}));
 }
 
 TEST_F(Capture, CountLabelsFollowAtTheNextTick)

@@ -2,9 +2,9 @@
 
 #include "list_export.h"
 #include "main_window_fixture.h"
-#include <QTest>
 #include "size_sort.h"
 
+#include <QTest>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -65,7 +65,8 @@ TEST_F(Export, OneCrLfLinePerRowInDisplayOrderAddressesOnly)
     fillFiltered();
     m_saveAnswers.push_back(path("out.txt"));
     clickExport(u"按钮_常规结果导出");
-    EXPECT_EQ(ReadFileBytes(path("out.txt")), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
+    EXPECT_EQ(ReadFileBytes(path("out.txt")),
+              "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
     EXPECT_TRUE(saidSaved());
 }
 
@@ -75,7 +76,8 @@ TEST_F(Export, AfterASizeSortInSizeOrder)
     OnFilteredListHeaderClick(*m_window, 0); // largest first
     m_saveAnswers.push_back(path("sorted.txt"));
     OnExportFilteredClick(*m_window);
-    EXPECT_EQ(ReadFileBytes(path("sorted.txt")), "http://h/a.png\r\nhttp://h/c.mp4\r\nhttp://h/b.jpg\r\n");
+    EXPECT_EQ(ReadFileBytes(path("sorted.txt")),
+              "http://h/a.png\r\nhttp://h/c.mp4\r\nhttp://h/b.jpg\r\n");
 }
 
 TEST_F(Export, ExportsAccumulateAndKeepExistingContent)

@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -31,8 +31,7 @@ protected:
         return nullptr;
     }
 
-    template<typename T = QWidget>
-    T *widget(const char16_t *name) const
+    template <typename T = QWidget> T *widget(const char16_t *name) const
     {
         return findTop()->findChild<T *>(QString::fromUtf16(name));
     }
@@ -235,8 +234,8 @@ TEST_F(MainWindowLayout, KeyDownPassesVirtualKeysAndModifiers)
     QTest::keyClick(line, Qt::Key_X); // swallowed by the handler
     QTest::keyClick(line, Qt::Key_Y);
     // QTest presses the modifier keys themselves too, as a keyboard does.
-    const std::vector<std::pair<int, int>> expected{{13, 0},   {13, 0},   {16, 2},   {17, 3},
-                                                    {13, 3},   {0x35, 0}, {'X', 0}, {'Y', 0}};
+    const std::vector<std::pair<int, int>> expected{{13, 0}, {13, 0},   {16, 2},  {17, 3},
+                                                    {13, 3}, {0x35, 0}, {'X', 0}, {'Y', 0}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(box.text(), "5y");
 }

@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -67,7 +67,10 @@ struct FocusCase
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const FocusCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FocusCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const FocusCase kFocusCases[] = {
     {"FilteredList", u"超级列表框_筛选结果", "http://h/b.jpg"},
@@ -96,7 +99,8 @@ TEST_P(FocusRules, MenuCommandsActOnTheFocusedListOnly)
     OnDeleteMenu(*m_window);
     const bool acted = c.copied != nullptr;
     EXPECT_EQ(ListGetRowCount(filtered()) + ListGetRowCount(other()), acted ? 4 : 5);
-    EXPECT_EQ(LabelGetCaption(m_window->透明标签_常规数量), acted ? ConvertToText(ListGetRowCount(filtered())) : "stale");
+    EXPECT_EQ(LabelGetCaption(m_window->透明标签_常规数量),
+              acted ? ConvertToText(ListGetRowCount(filtered())) : "stale");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FocusRules, testing::ValuesIn(kFocusCases),
@@ -178,7 +182,8 @@ TEST_F(RowCommands, PopupItemRunsAfterThePopupClosed)
     EXPECT_TRUE(popupSeen);
     // The press went on to the list and selected the row under the cursor;
     // the copy ran afterwards on that row.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return clipboard() == QStringLiteral("http://h/c.mp4"); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return clipboard() == QStringLiteral("http://h/c.mp4"); }));
 }
 
 TEST_F(RowCommands, HeaderClicksToggleFromTheColumnZeroArrow)
@@ -230,7 +235,8 @@ TEST_F(RowCommands, MenuSortWithNeitherListFocusedDoesNothing)
     OnSortDescendingMenu(*m_window);
     EXPECT_EQ(ListGetColumnTitle(filtered(), 0), "网址");
     EXPECT_EQ(ListGetColumnTitle(other(), 0), "网址");
-    EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{"http://h/a.png", "http://h/b.jpg", "http://h/c.mp4"}));
+    EXPECT_EQ(column(filtered(), 0),
+              (std::vector<Text>{"http://h/a.png", "http://h/b.jpg", "http://h/c.mp4"}));
 }
 
 TEST_F(RowCommands, EmptyListGetsItsArrowsAndClearingKeepsThem)
@@ -247,8 +253,8 @@ TEST_F(RowCommands, ACapturedRowAfterASortIsPlacedByItsAddress)
 {
     OnFilteredListHeaderClick(*m_window, 0); // a.png 1000, b.jpg 900, c.mp4 0
     addRow(filtered(), {"http://h/bb.gif", "gif", "5000"});
-    EXPECT_EQ(column(filtered(), 0),
-              (std::vector<Text>{"http://h/a.png", "http://h/b.jpg", "http://h/bb.gif", "http://h/c.mp4"}));
+    EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{"http://h/a.png", "http://h/b.jpg",
+                                                        "http://h/bb.gif", "http://h/c.mp4"}));
     EXPECT_EQ(ListGetColumnTitle(filtered(), 0), "网址↓");
 }
 

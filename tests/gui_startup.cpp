@@ -93,7 +93,10 @@ struct ConfigState
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const ConfigState &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ConfigState &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const ConfigState kConfigStates[] = {
     {"NoSkinLibrary", false, false, true, false, false},
@@ -156,14 +159,18 @@ struct FilterFile
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const FilterFile &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FilterFile &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const FilterFile kFilterFiles[] = {
     {"Missing", std::nullopt, "jpg|png|mp4", "jpg|png|mp4"},
     {"Empty", std::string(), "", ""},
     {"ZeroByteInside", std::string("mp4\0flv", 7), "mp4", "mp4"},
     {"CrLfAtTheEnd", std::string("jpg|gif\r\n"), "jpg|gif\r\n", "jpg|gif\r\n"},
-    {"Chinese", std::string("\xCA\xD3\xC6\xB5|mp4"), "\xCA\xD3\xC6\xB5|mp4", "\xCA\xD3\xC6\xB5|mp4"},
+    {"Chinese", std::string("\xCA\xD3\xC6\xB5|mp4"), "\xCA\xD3\xC6\xB5|mp4",
+     "\xCA\xD3\xC6\xB5|mp4"},
 };
 
 class FilterFiles : public Startup, public testing::WithParamInterface<FilterFile>

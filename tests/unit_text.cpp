@@ -17,7 +17,10 @@ struct SearchCase
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const SearchCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // "中" is D6 D0; "\xB0" alone is a lead byte that swallows the byte after it.
 const SearchCase kSearchCases[] = {
@@ -44,14 +47,13 @@ TEST_P(TextSearch, FindsOnlyAtCharacterStarts)
     EXPECT_EQ(FindTextLast(c.text, c.what), c.last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextSearch, testing::ValuesIn(kSearchCases),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, TextSearch, testing::ValuesIn(kSearchCases), [](const auto &info) {
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 TEST(TextSearch, StartAndCaseFlag)
 {
@@ -136,7 +138,7 @@ TEST(ScreenText, RoundTripAndMissingCharacters)
     EXPECT_EQ(GbkToUtf8("\xCD\xF8\xD6\xB7"), "\xE7\xBD\x91\xE5\x9D\x80"); // 网址
     EXPECT_EQ(Utf8ToGbk("\xE7\xBD\x91\xE5\x9D\x80"), "\xCD\xF8\xD6\xB7");
     EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80z"), "a?z"); // an emoji is not in the code page
-    EXPECT_EQ(Text("网址"), "\xCD\xF8\xD6\xB7"); // literals are code page 936
+    EXPECT_EQ(Text("网址"), "\xCD\xF8\xD6\xB7");       // literals are code page 936
 }
 
 } // namespace

@@ -63,13 +63,17 @@ void MainWindowFixture::startProgram(bool withStandInEngine)
     fs::create_directories(configDir() / "cef");
     WriteFileBytes(configDir() / "SkinH_EL.dll", "");
     if (withStandInEngine)
-        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "standin_engine" / "cef" / "libaquarius.so",
+        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "standin_engine" / "cef" /
+                          "libaquarius.so",
                       configDir() / "cef" / "libaquarius.so");
     m_window = BuildMainWindow();
     m_window->window.show();
 }
 
-void MainWindowFixture::closeWindow() { m_window->window.close(); }
+void MainWindowFixture::closeWindow()
+{
+    m_window->window.close();
+}
 
 QWidget *MainWindowFixture::widget(const char16_t *name) const
 {

@@ -5,8 +5,7 @@
 
 namespace {
 
-template<typename Fn>
-void resolve(void *handle, Fn &fn, const char *name)
+template <typename Fn> void resolve(void *handle, Fn &fn, const char *name)
 {
     fn = reinterpret_cast<Fn>(dlsym(handle, name));
     EXPECT_NE(fn, nullptr) << name;
