@@ -6,6 +6,7 @@
 #include "http_test_server.h"
 #include "main_window_fixture.h"
 #include "standin.h"
+#include "test_names.h"
 
 #include <QTest>
 
@@ -131,7 +132,7 @@ TEST_P(DefaultFilter, RowLandsWithItsTypeAndSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultFilter, testing::ValuesIn(kDefaultFilterCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ByCaseName());
 
 TEST_F(Capture, EmptyFilterSendsEverythingToTheOtherList)
 {

@@ -4,14 +4,13 @@
 
 #include "pack.h"
 #include "qt_text.h"
-#include "standin_control.h"
+#include "standin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -37,65 +36,6 @@ public:
 
 private:
     std::unique_ptr<QWidget> m_widget;
-};
-
-// The stand-in's test controls, resolved from the instance the pack loaded.
-struct StandinControls
-{
-    void *library = nullptr;
-    decltype(&standin_running) running = nullptr;
-    decltype(&standin_start_count) startCount = nullptr;
-    decltype(&standin_quit_count) quitCount = nullptr;
-    decltype(&standin_engine_dir) engineDir = nullptr;
-    decltype(&standin_raise_engine_ready) raiseEngineReady = nullptr;
-    decltype(&standin_raise_browser_created) raiseBrowserCreated = nullptr;
-    decltype(&standin_raise_browser_created_windowless) raiseBrowserCreatedWindowless = nullptr;
-    decltype(&standin_raise_resource_load_start) raiseResourceLoadStart = nullptr;
-    decltype(&standin_browser_count) browserCount = nullptr;
-    decltype(&standin_browser_info) browserInfo = nullptr;
-    decltype(&standin_loaded_url_count) loadedUrlCount = nullptr;
-    decltype(&standin_loaded_url) loadedUrl = nullptr;
-    decltype(&standin_loaded_url_browser) loadedUrlBrowser = nullptr;
-    decltype(&standin_live_references) liveReferences = nullptr;
-    decltype(&standin_live_objects) liveObjects = nullptr;
-    decltype(&standin_misuse_count) misuseCount = nullptr;
-
-    template <typename F> void resolve(const char *name, F &slot)
-    {
-        slot = reinterpret_cast<F>(dlsym(library, name));
-        ASSERT_NE(slot, nullptr) << name;
-    }
-
-    // The instance already loaded from `path`; false when none is.
-    bool attach(const std::string &path)
-    {
-        library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return false;
-        resolve("standin_running", running);
-        resolve("standin_start_count", startCount);
-        resolve("standin_quit_count", quitCount);
-        resolve("standin_engine_dir", engineDir);
-        resolve("standin_raise_engine_ready", raiseEngineReady);
-        resolve("standin_raise_browser_created", raiseBrowserCreated);
-        resolve("standin_raise_browser_created_windowless", raiseBrowserCreatedWindowless);
-        resolve("standin_raise_resource_load_start", raiseResourceLoadStart);
-        resolve("standin_browser_count", browserCount);
-        resolve("standin_browser_info", browserInfo);
-        resolve("standin_loaded_url_count", loadedUrlCount);
-        resolve("standin_loaded_url", loadedUrl);
-        resolve("standin_loaded_url_browser", loadedUrlBrowser);
-        resolve("standin_live_references", liveReferences);
-        resolve("standin_live_objects", liveObjects);
-        resolve("standin_misuse_count", misuseCount);
-        return true;
-    }
-
-    ~StandinControls()
-    {
-        if (library)
-            dlclose(library);
-    }
 };
 
 std::string CurrentDirectory()
@@ -124,13 +64,13 @@ protected:
 
     void TearDown() override
     {
-        if (m_standin.library) {
+        if (m_standin.loaded()) {
             EXPECT_EQ(m_standin.liveReferences(), 0) << "a reference was not given back";
             EXPECT_EQ(m_standin.misuseCount(), 0)
                 << "a reference was given back twice or to the wrong object";
         }
         PackQuitEngine();
-        if (m_standin.library) {
+        if (m_standin.loaded()) {
             EXPECT_EQ(m_standin.liveObjects(), 0);
         }
         // The pack made the engine folder current; an earlier test may have
@@ -201,7 +141,7 @@ protected:
     QTemporaryDir m_temp;
     QString m_engineDir;
     TestBrowserArea m_area;
-    StandinControls m_standin;
+    StandIn m_standin;
     std::string m_savedDirectory;
     std::string m_savedPath;
 };

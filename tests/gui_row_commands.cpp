@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 #include "row_commands.h"
 #include "size_sort.h"
+#include "test_names.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -103,8 +104,7 @@ TEST_P(FocusRules, MenuCommandsActOnTheFocusedListOnly)
               acted ? ConvertToText(ListGetRowCount(filtered())) : "stale");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FocusRules, testing::ValuesIn(kFocusCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FocusRules, testing::ValuesIn(kFocusCases), ByCaseName());
 
 TEST_F(RowCommands, FilteredListIsTestedFirst)
 {

@@ -3,6 +3,7 @@
 // the colours and fonts that widgets set for themselves alone.
 
 #include "embedded_skin.h"
+#include "test_names.h"
 
 #include <QApplication>
 #include <QFont>
@@ -188,14 +189,7 @@ TEST_P(SkinEngineRefuses, BytesThatAreNotASkin)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), windowBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(BadSkins, SkinEngineRefuses, testing::ValuesIn(kBadSkins),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(BadSkins, SkinEngineRefuses, testing::ValuesIn(kBadSkins), ByCaseName());
 
 TEST_F(SkinEngine, RefusesANullBlockAndANegativeSize)
 {

@@ -8,6 +8,7 @@
 #include "process.h"
 #include "program.h"
 #include "startup.h"
+#include "test_names.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -147,8 +148,7 @@ TEST_P(ConfigStates, StartOrEndWithTheMessage)
     EXPECT_EQ(readFile(config() / "config.txt"), "gif");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigStates, testing::ValuesIn(kConfigStates),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigStates, testing::ValuesIn(kConfigStates), ByCaseName());
 
 struct FilterFile
 {
@@ -189,8 +189,7 @@ TEST_P(FilterFiles, RestoredAtStartAndSavedAtClose)
     EXPECT_EQ(readFile(config() / "config.txt"), c.savedUntouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FilterFiles, testing::ValuesIn(kFilterFiles),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FilterFiles, testing::ValuesIn(kFilterFiles), ByCaseName());
 
 TEST_F(Startup, SavesExactlyWhatTheBoxHoldsAtClose)
 {

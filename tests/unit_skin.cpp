@@ -8,6 +8,7 @@
 #include "skin.h"
 #include "skin_fixtures/skin_fixture_call.h"
 #include "system_paths.h"
+#include "test_names.h"
 
 #include <QTemporaryDir>
 #include <cctype>
@@ -157,13 +158,7 @@ TEST_P(LocateSkinLibraryCases, ChoosesAsTheCandidatesExist)
 }
 
 INSTANTIATE_TEST_SUITE_P(Candidates, LocateSkinLibraryCases, testing::ValuesIn(kLocateCases),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         ByCaseName());
 
 TEST_F(SkinTest, TabsAroundTheGivenPathAreKept)
 {
@@ -346,13 +341,7 @@ TEST_P(AttachSkinResourceCases, AttachesOnlyWhenTheEngineAnswersZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, AttachSkinResourceCases, testing::ValuesIn(kAttachCases),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         ByCaseName());
 
 TEST_F(SkinTest, PassesTheSkinAndTheOptionalArguments)
 {

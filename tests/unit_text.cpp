@@ -1,6 +1,7 @@
 // The text routines on code page 936 byte strings.
 
 #include "gbk.h"
+#include "test_names.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,7 @@ TEST_P(TextSearch, FindsOnlyAtCharacterStarts)
     EXPECT_EQ(FindTextLast(c.text, c.what), c.last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextSearch, testing::ValuesIn(kSearchCases), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, TextSearch, testing::ValuesIn(kSearchCases), ByCaseName());
 
 TEST(TextSearch, StartAndCaseFlag)
 {

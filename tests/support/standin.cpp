@@ -13,13 +13,15 @@ template <typename Fn> void resolve(void *handle, Fn &fn, const char *name)
 
 } // namespace
 
-StandIn::StandIn(const std::string &library)
-    : m_handle(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD))
+bool StandIn::attach(const std::string &library)
 {
+    m_handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!m_handle)
-        return;
+        return false;
     resolve(m_handle, running, "standin_running");
+    resolve(m_handle, startCount, "standin_start_count");
     resolve(m_handle, quitCount, "standin_quit_count");
+    resolve(m_handle, engineDir, "standin_engine_dir");
     resolve(m_handle, raiseEngineReady, "standin_raise_engine_ready");
     resolve(m_handle, raiseBrowserCreated, "standin_raise_browser_created");
     resolve(m_handle, raiseBrowserCreatedWindowless, "standin_raise_browser_created_windowless");
@@ -30,7 +32,9 @@ StandIn::StandIn(const std::string &library)
     resolve(m_handle, loadedUrl, "standin_loaded_url");
     resolve(m_handle, loadedUrlBrowser, "standin_loaded_url_browser");
     resolve(m_handle, liveReferences, "standin_live_references");
+    resolve(m_handle, liveObjects, "standin_live_objects");
     resolve(m_handle, misuseCount, "standin_misuse_count");
+    return true;
 }
 
 StandIn::~StandIn()

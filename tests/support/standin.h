@@ -10,16 +10,22 @@
 class StandIn
 {
 public:
+    StandIn() = default;
     // `library` is the path the pack loaded the stand-in from.
-    explicit StandIn(const std::string &library);
+    explicit StandIn(const std::string &library) { attach(library); }
     ~StandIn();
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
 
+    // Resolves the controls from the instance already loaded from `library`;
+    // false when none is.
+    bool attach(const std::string &library);
     bool loaded() const { return m_handle != nullptr; }
 
     decltype(&standin_running) running = nullptr;
+    decltype(&standin_start_count) startCount = nullptr;
     decltype(&standin_quit_count) quitCount = nullptr;
+    decltype(&standin_engine_dir) engineDir = nullptr;
     decltype(&standin_raise_engine_ready) raiseEngineReady = nullptr;
     decltype(&standin_raise_browser_created) raiseBrowserCreated = nullptr;
     decltype(&standin_raise_browser_created_windowless) raiseBrowserCreatedWindowless = nullptr;
@@ -30,6 +36,7 @@ public:
     decltype(&standin_loaded_url) loadedUrl = nullptr;
     decltype(&standin_loaded_url_browser) loadedUrlBrowser = nullptr;
     decltype(&standin_live_references) liveReferences = nullptr;
+    decltype(&standin_live_objects) liveObjects = nullptr;
     decltype(&standin_misuse_count) misuseCount = nullptr;
 
     // The engine is ready and browser 0 was created and reported.

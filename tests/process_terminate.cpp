@@ -6,6 +6,7 @@
 #include "process.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -137,7 +138,9 @@ protected:
 
 TEST_F(TerminateProcessTest, EndsOnlyTheFirstVadidaInProcessOrder)
 {
-    if (anotherProcessCalled("Vadida.exe"))
+    // The engine's helpers of a browser test that just ended may still be
+    // on their way out.
+    if (!QTest::qWaitFor([] { return !anotherProcessCalled("Vadida.exe"); }, 10000))
         GTEST_SKIP() << "a Vadida.exe of someone else is running";
     std::filesystem::create_directory(folder() + "/a");
     std::filesystem::create_directory(folder() + "/b");
