@@ -1,86 +1,28 @@
 // Start-up and shut-down: the config folder's checks, the filter text kept in
 // config.txt, and the end of a run without an engine.
 
-#include "dialogs.h"
-#include "files.h"
-#include "main_window.h"
+#include "main_window_fixture.h"
 #include "pack.h"
-#include "process.h"
 #include "program.h"
 #include "startup.h"
 #include "test_names.h"
 
-#include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class Startup : public testing::Test
+class Startup : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_dir = m_temp.path().toStdString();
-        SetRunDirectoryForTest(m_dir.string());
-        SetMessageBoxHandlerForTesting([this](const MessageBoxCall &call) {
-            m_messages.push_back(call);
-            return 0;
-        });
-        SetTerminateProcessHookForTest([this](const Text &name) {
-            m_terminated.push_back(name);
-            return false;
-        });
-        ResetProgramEnd();
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        PackQuitEngine();
-        SetRunDirectoryForTest(std::nullopt);
-        SetMessageBoxHandlerForTesting({});
-        SetTerminateProcessHookForTest({});
-        ResetProgramEnd();
-    }
-
-    fs::path config() const { return m_dir / "config"; }
-
-    // A complete config folder without an engine library.
-    void layOutConfig()
-    {
-        fs::create_directories(config() / "cef");
-        writeFile(config() / "SkinH_EL.dll", "");
-    }
-
-    void start() { m_window = BuildMainWindow(); }
+    void start() { buildWindow(); }
 
     void close()
     {
         m_window->window.show();
         m_window->window.close();
     }
-
-    QTemporaryDir m_temp;
-    fs::path m_dir;
-    std::vector<MessageBoxCall> m_messages;
-    std::vector<Text> m_terminated;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 struct ConfigState
@@ -115,16 +57,16 @@ class ConfigStates : public Startup, public testing::WithParamInterface<ConfigSt
 TEST_P(ConfigStates, StartOrEndWithTheMessage)
 {
     const ConfigState &state = GetParam();
-    fs::create_directories(config());
+    fs::create_directories(configDir());
     if (state.skin)
-        writeFile(config() / "SkinH_EL.dll", "");
+        WriteFileBytes(configDir() / "SkinH_EL.dll", "");
     if (state.skinFolder)
-        fs::create_directories(config() / "SkinH_EL.dll");
+        fs::create_directories(configDir() / "SkinH_EL.dll");
     if (state.cef)
-        fs::create_directories(config() / "cef");
+        fs::create_directories(configDir() / "cef");
     if (state.cefFile)
-        writeFile(config() / "cef", "");
-    writeFile(config() / "config.txt", "gif");
+        WriteFileBytes(configDir() / "cef", "");
+    WriteFileBytes(configDir() / "config.txt", "gif");
 
     start();
 
@@ -145,7 +87,7 @@ TEST_P(ConfigStates, StartOrEndWithTheMessage)
     EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "");
     m_window->window.show(); // an ended program never shows its window
     m_window.reset();
-    EXPECT_EQ(readFile(config() / "config.txt"), "gif");
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "gif");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigStates, testing::ValuesIn(kConfigStates), ByCaseName());
@@ -180,56 +122,56 @@ class FilterFiles : public Startup, public testing::WithParamInterface<FilterFil
 TEST_P(FilterFiles, RestoredAtStartAndSavedAtClose)
 {
     const FilterFile &c = GetParam();
-    layOutConfig();
+    layOutConfig(false);
     if (c.content)
-        writeFile(config() / "config.txt", *c.content);
+        WriteFileBytes(configDir() / "config.txt", *c.content);
     start();
     EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), c.shown);
     close();
-    EXPECT_EQ(readFile(config() / "config.txt"), c.savedUntouched);
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), c.savedUntouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilterFiles, testing::ValuesIn(kFilterFiles), ByCaseName());
 
 TEST_F(Startup, SavesExactlyWhatTheBoxHoldsAtClose)
 {
-    layOutConfig();
+    layOutConfig(false);
     start();
     EditSetText(m_window->编辑框_探测格式, "flv|\xCA\xD3\xC6\xB5");
     close();
-    EXPECT_EQ(readFile(config() / "config.txt"), "flv|\xCA\xD3\xC6\xB5");
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "flv|\xCA\xD3\xC6\xB5");
 }
 
 TEST_F(Startup, UnreadableAndUnwritableConfigTextIsSilent)
 {
-    layOutConfig();
-    fs::create_directories(config() / "config.txt"); // exists, cannot be read or written
+    layOutConfig(false);
+    fs::create_directories(configDir() / "config.txt"); // exists, cannot be read or written
     start();
     EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "");
     EditSetText(m_window->编辑框_探测格式, "mp4");
     close();
-    EXPECT_TRUE(fs::is_directory(config() / "config.txt"));
+    EXPECT_TRUE(fs::is_directory(configDir() / "config.txt"));
     EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(Startup, WithoutAnEngineTheWindowWorksAndClosingSaves)
 {
-    layOutConfig();
+    layOutConfig(false);
     start();
     EXPECT_FALSE(PackEngineLoaded());
     EditSetText(m_window->编辑框_url, "http://127.0.0.1:1/");
     m_window->按钮_打开.raise(EventKind::Clicked);
     EXPECT_EQ(ListGetRowCount(m_window->超级列表框_筛选结果), 0);
     close();
-    EXPECT_EQ(readFile(config() / "config.txt"), "jpg|png|mp4");
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "jpg|png|mp4");
 }
 
 TEST_F(Startup, DirectoryTestWantsTheDirectoryAttribute)
 {
-    layOutConfig();
-    EXPECT_TRUE(IsDirectoryPath(config().string()));
-    EXPECT_FALSE(IsDirectoryPath((config() / "SkinH_EL.dll").string()));
-    EXPECT_FALSE(IsDirectoryPath((config() / "nothing").string()));
+    layOutConfig(false);
+    EXPECT_TRUE(IsDirectoryPath(configDir().string()));
+    EXPECT_FALSE(IsDirectoryPath((configDir() / "SkinH_EL.dll").string()));
+    EXPECT_FALSE(IsDirectoryPath((configDir() / "nothing").string()));
     EXPECT_FALSE(IsDirectoryPath(""));
 }
 

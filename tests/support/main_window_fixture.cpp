@@ -34,7 +34,10 @@ void MainWindowFixture::SetUp()
         m_messages.push_back(call);
         return 0;
     });
-    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    SetTerminateProcessHookForTest([this](const Text &name) {
+        m_terminated.push_back(name);
+        return false;
+    });
     SetAddressOpenerForTesting([this](const Text &address) { m_opened.push_back(address); });
     SetSaveDialogHandlerForTesting([this](const Text &start) -> std::optional<Text> {
         m_saveDialogStarts.push_back(start);
@@ -58,7 +61,7 @@ void MainWindowFixture::TearDown()
     ResetProgramEnd();
 }
 
-void MainWindowFixture::startProgram(bool withStandInEngine)
+void MainWindowFixture::layOutConfig(bool withStandInEngine)
 {
     fs::create_directories(configDir() / "cef");
     WriteFileBytes(configDir() / "SkinH_EL.dll", "");
@@ -66,7 +69,14 @@ void MainWindowFixture::startProgram(bool withStandInEngine)
         fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "standin_engine" / "cef" /
                           "libaquarius.so",
                       configDir() / "cef" / "libaquarius.so");
-    m_window = BuildMainWindow();
+}
+
+void MainWindowFixture::buildWindow() { m_window = BuildMainWindow(); }
+
+void MainWindowFixture::startProgram(bool withStandInEngine)
+{
+    layOutConfig(withStandInEngine);
+    buildWindow();
     m_window->window.show();
 }
 

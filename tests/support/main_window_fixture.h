@@ -26,8 +26,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Lays out config/ (an empty skin library file and cef/), with the
-    // stand-in engine in cef/ when asked, and starts the window.
+    // Lays out config/: an empty skin library file and cef/, with the
+    // stand-in engine in cef/ when asked.
+    void layOutConfig(bool withStandInEngine);
+    // Builds the window as the program does, which runs its start-up.
+    void buildWindow();
+    // Lays out config/, builds the window and shows it.
     void startProgram(bool withStandInEngine = false);
     void closeWindow();
 
@@ -42,6 +46,7 @@ protected:
     std::unique_ptr<MainWindow> m_window;
     std::vector<MessageBoxCall> m_messages;
     std::vector<Text> m_opened;
+    std::vector<Text> m_terminated;                // names given to AppTerminateProcess
     std::deque<std::optional<Text>> m_saveAnswers; // nothing: cancel
     std::vector<Text> m_saveDialogStarts;
 
