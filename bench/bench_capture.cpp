@@ -6,7 +6,6 @@
 
 #include "browser.h"
 #include "capture.h"
-#include "dialogs.h"
 #include "event_loop_wait.h"
 #include "files.h"
 #include "http_test_server.h"
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 namespace fs = std::filesystem;
 
