@@ -5,10 +5,6 @@
 std::int32_t BrowserWindowHandle = 0;
 Text StartPageAddress = "https://www.wikipedia.org/";
 
-namespace {
-constexpr int kEnterKey = 13;
-}
-
 void OnEngineReady(MainWindow &window)
 {
     PackCreateBrowser(window.水星领航员1, StartPageAddress);

@@ -15,6 +15,9 @@ extern std::int32_t BrowserWindowHandle;
 // The address the browser opens first; also the URL box's first text.
 extern Text StartPageAddress;
 
+// The key code of Enter, which opens the address typed in the URL box.
+inline constexpr int kEnterKey = 13;
+
 void OnEngineReady(MainWindow &window);
 void OnBrowserCreated(MainWindow &window, AquaBrowser &浏览器);
 void OnOpenButtonClick(MainWindow &window);

@@ -132,13 +132,25 @@ std::vector<MenuItemDesc> popupMenu()
     };
 }
 
-// A handler bound to one event of one control.
+// A handler bound to one event of one control. An urgent event cuts short a
+// size request that a capture waits for, so that it takes effect at once.
 struct Binding
 {
     const char *control;
     EventKind event;
     EventResult (*handler)(MainWindow &, const EventArgs &);
+    bool (*urgent)(const EventArgs &) = nullptr;
 };
+
+bool always(const EventArgs &)
+{
+    return true;
+}
+
+bool isEnterKey(const EventArgs &args)
+{
+    return args.keyCode == kEnterKey;
+}
 
 template <void (*Handler)(MainWindow &)>
 EventResult noArguments(MainWindow &window, const EventArgs &)
@@ -182,9 +194,9 @@ EventResult resourceLoadStart(MainWindow &window, const EventArgs &args)
 const Binding kBindings[] = {
     {kMainWindowName, EventKind::Created, noArguments<OnMainWindowCreated>},
     {kMainWindowName, EventKind::Destroy, noArguments<OnMainWindowDestroy>},
-    {"编辑框_url", EventKind::KeyDown, urlBoxKeyDown},
+    {"编辑框_url", EventKind::KeyDown, urlBoxKeyDown, isEnterKey},
     {"编辑框_url", EventKind::DoubleClick, pointerArguments<OnUrlBoxDoubleClick>},
-    {"按钮_打开", EventKind::Clicked, noArguments<OnOpenButtonClick>},
+    {"按钮_打开", EventKind::Clicked, noArguments<OnOpenButtonClick>, always},
     {"水星领航员1", EventKind::EngineReady, noArguments<OnEngineReady>},
     {"水星领航员1", EventKind::BrowserCreated, browserCreated},
     {"水星领航员1", EventKind::ResourceLoadStart, resourceLoadStart},
@@ -211,8 +223,10 @@ void bindEvents(MainWindow &window)
     for (const Binding &binding : kBindings) {
         Control *control = window.built->find(binding.control);
         auto *handler = binding.handler;
-        control->bind(binding.event,
-                      [&window, handler](const EventArgs &args) { return handler(window, args); });
+        control->bind(
+            binding.event,
+            [&window, handler](const EventArgs &args) { return handler(window, args); },
+            binding.urgent ? EventUrgency(binding.urgent) : EventUrgency());
     }
 }
 

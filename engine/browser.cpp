@@ -15,28 +15,32 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWidget>
 #include <string>
+#include <utility>
 
 namespace aquarius {
 namespace {
 
 // Qt 6 calls page interceptors on the GUI thread, and the load waits for the
-// answer: the handler runs right here.
+// answer: the handler runs right here. A page that is no longer its
+// browser's page raises nothing more, and its loads stop.
 class ResourceInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
-    ResourceInterceptor(Ref<Browser> browser, QObject *parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_browser(std::move(browser))
+    ResourceInterceptor(Ref<Browser> browser, QWebEnginePage *page)
+        : QWebEngineUrlRequestInterceptor(page), m_browser(std::move(browser)), m_page(page)
     {
     }
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!RaiseResourceLoadStart(m_browser.get(), info.requestUrl()))
+        const bool current = m_browser->page == m_page;
+        if (!current || !RaiseResourceLoadStart(m_browser.get(), info.requestUrl()))
             info.block(true);
     }
 
 private:
     Ref<Browser> m_browser;
+    QWebEnginePage *m_page;
 };
 
 class ParentSizeFollower : public QObject
@@ -79,13 +83,14 @@ void ApplySettings(QWebEngineSettings *settings, const AqBrowserSettings &wanted
 }
 
 // A page of the browser's own profile with its settings and its interceptor,
-// put into the view in place of the one before (which the view deletes).
+// put into the view in place of the one before.
 QWebEnginePage *PutNewPage(Browser &browser)
 {
     auto *page = new QWebEnginePage(browser.profile, browser.view);
     page->setUrlRequestInterceptor(new ResourceInterceptor(Ref<Browser>::share(&browser), page));
     ApplySettings(page->settings(), browser.settings);
     browser.view->setPage(page);
+    browser.page = page;
     return page;
 }
 
@@ -108,6 +113,19 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
     return browser;
 }
 
+QPointer<QWebEnginePage> LetPageGo(Browser &browser)
+{
+    return std::exchange(browser.page, nullptr);
+}
+
+void DeletePage(const QPointer<QWebEnginePage> &page, bool insideResourceEvent)
+{
+    if (page && insideResourceEvent)
+        page->deleteLater();
+    else
+        delete page.data();
+}
+
 void LoadAddressAnew(Browser &browser, const QString &address)
 {
     if (!browser.view || !browser.profile)
@@ -118,7 +136,12 @@ void LoadAddressAnew(Browser &browser, const QString &address)
     // A new page comes with a new renderer process, whose memory cache is
     // empty: reloading in the old one would serve sub-resources it still
     // holds without asking for them, also on a later visit to an address.
-    PutNewPage(browser)->load(url);
+    // The view does not delete a page it did not make, so the old one goes
+    // here, with its renderer and its loads, before the new page loads.
+    const QPointer<QWebEnginePage> old = LetPageGo(browser);
+    QWebEnginePage *page = PutNewPage(browser);
+    DeletePage(old, false);
+    page->load(url);
 }
 
 } // namespace aquarius

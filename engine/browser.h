@@ -5,6 +5,7 @@
 
 #include "objects.h"
 
+#include <QPointer>
 #include <QString>
 
 class QWebEngineProfile;
@@ -19,7 +20,17 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
                            const AqBrowserSettings &settings);
 
 // Loads the typed address so that the page and all its resources are
-// requested anew; an address that gives no URL loads nothing.
+// requested anew, in a new page: the one before goes first, with its loads.
+// An address that gives no URL loads nothing. Not while a resource event of
+// the browser is raised.
 void LoadAddressAnew(Browser &browser, const QString &address);
+
+// Takes the page from the browser: from now on it raises no resource event
+// and its loads stop. The caller deletes it.
+QPointer<QWebEnginePage> LetPageGo(Browser &browser);
+
+// Deletes a page now, or once the event loop is back when a resource event
+// (perhaps the page's own interceptor) is being raised.
+void DeletePage(const QPointer<QWebEnginePage> &page, bool insideResourceEvent);
 
 } // namespace aquarius

@@ -242,10 +242,13 @@ void aq_frame_load_url(AqObject *frame, const char *url)
     Frame *f = As<Frame>(frame);
     if (!f || !LiveBrowser(f->browser.get()) || TextOf(url).empty())
         return;
-    // A load replaces the page, which cannot go while its interceptor runs.
+    // A load replaces the page, which cannot go while its interceptor runs:
+    // it stops raising events at once and goes once the event loop is back,
+    // before the new page loads.
     if (TheEngine().raisingResourceEvent > 0) {
         Later([run = TheEngine().run, browser = Ref<Browser>::share(f->browser.get()),
-               address = FromGbk(url)] {
+               old = LetPageGo(*f->browser), address = FromGbk(url)] {
+            DeletePage(old, TheEngine().raisingResourceEvent > 0);
             if (IsCurrentRun(run) && browser->view)
                 LoadAddressAnew(*browser, address);
         });

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdint>
@@ -85,6 +86,8 @@ struct Browser : AqObject
 {
     QPointer<QWebEngineView> view;
     QPointer<QWebEngineProfile> profile;
+    // The page the view shows; each load puts a new one in its place.
+    QPointer<QWebEnginePage> page;
     // Kept for every page the browser gets.
     AqBrowserSettings settings{};
     std::string defaultEncoding;

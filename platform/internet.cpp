@@ -13,8 +13,16 @@
 //
 // Redirects are followed here rather than by curl, because curl would read a
 // redirect's body to keep its connection, and we read no body at all.
+//
+// A request asked for on the GUI thread runs on a thread of its own while the
+// event loop turns (live_wait.h), so the window stays live however long the
+// server takes; the user may then cut it short. However the server trickles
+// its answer (interim responses, redirects, one header line at a time), a
+// request ends by the connect limit plus the receive limit in all.
 
 #include "internet.h"
+
+#include "live_wait.h"
 
 #include <algorithm>
 #include <array>
@@ -107,6 +115,50 @@ struct Exchange
     bool dataArrived = false; // FTP: the resource began to arrive
     std::optional<Text> contentLength;
     std::optional<Text> location;
+};
+
+// A request's end: its deadline, and a cut that may come from another thread
+// and wakes the transfer's wait.
+class RequestEnd
+{
+public:
+    explicit RequestEnd(Clock::time_point deadline) : m_deadline(deadline) {}
+
+    Clock::time_point deadline() const { return m_deadline; }
+    bool cut() const { return m_cut; }
+
+    void cutShort()
+    {
+        std::lock_guard lock(m_lock);
+        m_cut = true;
+        if (m_multi)
+            curl_multi_wakeup(m_multi);
+    }
+    // The multi handle whose wait a cut must wake; null when none waits.
+    void watch(CURLM *multi)
+    {
+        std::lock_guard lock(m_lock);
+        m_multi = multi;
+    }
+
+private:
+    const Clock::time_point m_deadline;
+    std::atomic<bool> m_cut{false};
+    std::mutex m_lock;
+    CURLM *m_multi = nullptr;
+};
+
+// Watches the multi handle for the time of one transfer.
+class WatchedTransfer
+{
+public:
+    WatchedTransfer(RequestEnd &end, CURLM *multi) : m_end(end) { m_end.watch(multi); }
+    ~WatchedTransfer() { m_end.watch(nullptr); }
+    WatchedTransfer(const WatchedTransfer &) = delete;
+    WatchedTransfer &operator=(const WatchedTransfer &) = delete;
+
+private:
+    RequestEnd &m_end;
 };
 
 class CurlLibrary
@@ -337,9 +389,11 @@ CURLcode finishedResult(CURLM *multi)
     return result;
 }
 
-// Runs the transfer until curl ends it or the server stays silent longer than
-// the receive limit once the request is under way.
-CURLcode driveTransfer(CURLM *multi, const Exchange &exchange, milliseconds receiveLimit)
+// Runs the transfer until curl ends it, the server stays silent longer than
+// the receive limit once the request is under way, the request's deadline
+// passes or it is cut short.
+CURLcode driveTransfer(CURLM *multi, const Exchange &exchange, milliseconds receiveLimit,
+                       const RequestEnd &end)
 {
     for (;;) {
         int running = 0;
@@ -347,10 +401,15 @@ CURLcode driveTransfer(CURLM *multi, const Exchange &exchange, milliseconds rece
             return CURLE_FAILED_INIT;
         if (running == 0)
             return finishedResult(multi);
-        milliseconds wait = kLongestWait;
+        if (end.cut())
+            return CURLE_ABORTED_BY_CALLBACK;
+        const auto now = Clock::now();
+        if (now >= end.deadline())
+            return CURLE_OPERATION_TIMEDOUT;
+        milliseconds wait =
+            std::min(kLongestWait, std::chrono::ceil<milliseconds>(end.deadline() - now));
         if (exchange.connected) {
-            const auto silence =
-                std::chrono::duration_cast<milliseconds>(Clock::now() - exchange.lastHeard);
+            const auto silence = std::chrono::duration_cast<milliseconds>(now - exchange.lastHeard);
             if (silence >= receiveLimit)
                 return CURLE_OPERATION_TIMEDOUT;
             wait = std::min(wait, receiveLimit - silence);
@@ -362,19 +421,22 @@ CURLcode driveTransfer(CURLM *multi, const Exchange &exchange, milliseconds rece
 
 // One request of `url`; true when it reached a response to report or follow.
 bool exchangeWith(TransferContext &context, const std::string &url, const InternetSession &session,
-                  Exchange &exchange)
+                  RequestEnd &end, Exchange &exchange)
 {
     CURL *easy = context.easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(
-        easy, CURLOPT_CONNECTTIMEOUT_MS,
-        static_cast<long>(std::max<milliseconds::rep>(session.connectTimeout.count(), 1)));
+    const auto left = std::chrono::ceil<milliseconds>(end.deadline() - Clock::now());
+    const milliseconds connectLimit = std::min(session.connectTimeout, left);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<milliseconds::rep>(connectLimit.count(), 1)));
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange);
     if (curl_multi_add_handle(context.multi.get(), easy) != CURLM_OK)
         return false;
-    const CURLcode result = driveTransfer(context.multi.get(), exchange, session.receiveTimeout);
+    const WatchedTransfer watched(end, context.multi.get());
+    const CURLcode result =
+        driveTransfer(context.multi.get(), exchange, session.receiveTimeout, end);
     // Leaving mid-transfer closes an HTTP/1 connection and resets an HTTP/2 stream.
     curl_multi_remove_handle(context.multi.get(), easy);
     return exchange.isHttp ? exchange.headersIn : (exchange.dataArrived || result == CURLE_OK);
@@ -443,25 +505,41 @@ InternetHandle InternetOpen()
                                               milliseconds(s_receiveTimeoutMs.load())});
 }
 
-InternetUrlHandle InternetOpenUrl(const InternetHandle &internet, const Text &url)
+namespace {
+
+// The request and the redirects it leads to, up to the final response.
+InternetUrlHandle openFollowingRedirects(CurlLibrary &library, const InternetSession &session,
+                                         Target &target, RequestEnd &end)
 {
-    CurlLibrary *library = CurlLibrary::instance();
-    Target target;
-    if (!internet || library == nullptr || url.empty() || !parseTarget(url, target))
-        return {};
-    BorrowedContext context(*library, internet->reuseConnections);
+    BorrowedContext context(library, session.reuseConnections);
     if (!context)
         return {};
     for (int redirects = 0;; ++redirects) {
         Exchange exchange;
         exchange.isHttp = target.scheme != "ftp";
-        if (!exchangeWith(*context, target.url, *internet, exchange))
+        if (!exchangeWith(*context, target.url, session, end, exchange))
             return {};
         if (!exchange.isHttp || !isFollowedRedirect(exchange))
             return InternetUrlHandle(new InternetResource{std::move(exchange.contentLength)});
         if (redirects == kInternetMaxRedirects || !followLocation(*exchange.location, target))
             return {};
     }
+}
+
+} // namespace
+
+InternetUrlHandle InternetOpenUrl(const InternetHandle &internet, const Text &url)
+{
+    CurlLibrary *library = CurlLibrary::instance();
+    Target target;
+    if (!internet || library == nullptr || url.empty() || !parseTarget(url, target))
+        return {};
+    RequestEnd end(Clock::now() + internet->connectTimeout + internet->receiveTimeout);
+    InternetUrlHandle resource;
+    WaitKeepingWindowLive(
+        [&] { resource = openFollowingRedirects(*library, *internet, target, end); },
+        [&] { end.cutShort(); });
+    return resource;
 }
 
 bool HttpQueryContentLength(const InternetUrlHandle &resource, char *buffer, std::uint32_t &length)

@@ -10,7 +10,9 @@
 // cache, through the proxy the environment configures (http_proxy, https_proxy,
 // no_proxy ...), following redirects, with certificates verified. Only http,
 // https and ftp URLs open. The transfer stops as soon as the response headers
-// are in; the body is never read. Routines may be called from any thread.
+// are in; the body is never read. Routines may be called from any thread; on
+// the GUI thread the open keeps the event loop turning while it waits, and an
+// urgent event of the user cuts it short (live_wait.h).
 
 #include "text.h"
 
@@ -36,7 +38,9 @@ using InternetUrlHandle = std::unique_ptr<InternetResource, InternetResourceClos
 
 // The limits of every request, as the Windows Internet library sets them by
 // default: establishing the connection (name lookup, TCP, TLS, proxy) and then
-// the longest silence while waiting for the response headers.
+// the longest silence while waiting for the response headers. Together they
+// are also the longest an open may take in all, redirects and interim
+// responses included, however the server trickles.
 inline constexpr std::chrono::milliseconds kInternetConnectTimeout{60'000};
 inline constexpr std::chrono::milliseconds kInternetReceiveTimeout{30'000};
 // Redirects followed before an open gives up, as browsers do.
@@ -47,7 +51,7 @@ InternetHandle InternetOpen();
 
 // Makes the GET of `url` and waits for the final response's headers. Empty
 // when the URL is empty, its scheme is not http, https or ftp, or the request
-// fails or runs into a limit.
+// fails, runs into a limit or is cut short.
 InternetUrlHandle InternetOpenUrl(const InternetHandle &internet, const Text &url);
 
 // The Content-Length header of an HTTP response. `length` is the room in

@@ -1,5 +1,6 @@
 // The window and the builder that turns a WindowDesc into Qt widgets.
 
+#include "event_gate.h"
 #include "program.h"
 #include "qt_controls.h"
 #include "qt_list.h"
@@ -11,6 +12,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <map>
 
@@ -147,6 +149,19 @@ private:
 
 void WindowWidget::closeEvent(QCloseEvent *event)
 {
+    // A resource handler that waits for the network cannot be left: its wait
+    // is cut short and the window closes as soon as it has returned.
+    if (event_gate::IsHolding()) {
+        event->ignore();
+        event_gate::Hold(
+            m_owner,
+            [widget = QPointer<WindowWidget>(this)] {
+                if (widget)
+                    widget->close();
+            },
+            true);
+        return;
+    }
     m_owner->closing();
     event->accept();
 }

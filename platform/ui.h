@@ -56,29 +56,40 @@ using EventResult = std::optional<bool>;
 inline constexpr EventResult NoResult = std::nullopt;
 using EventHandler = std::function<EventResult(const EventArgs &)>;
 
+// Whether an event, raised while a resource handler waits for the network,
+// must cut that wait short (see event_gate.h).
+using EventUrgency = std::function<bool(const EventArgs &)>;
+
 class Control
 {
 public:
     explicit Control(std::string name) : m_name(std::move(name)) {}
-    virtual ~Control() = default;
+    virtual ~Control();
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
 
     const std::string &name() const { return m_name; }
 
-    void bind(EventKind event, EventHandler handler) { m_handlers[event] = std::move(handler); }
-    // Runs the bound handler; NoResult when none is bound.
-    EventResult raise(EventKind event, const EventArgs &args = {})
+    void bind(EventKind event, EventHandler handler, EventUrgency urgent = {})
     {
-        const auto it = m_handlers.find(event);
-        return it == m_handlers.end() ? NoResult : it->second(args);
+        m_handlers[event] = {std::move(handler), std::move(urgent)};
     }
+    // Runs the bound handler; NoResult when none is bound. A user's event
+    // raised while a resource handler waits is held and runs after it (see
+    // event_gate.h); it then gives NoResult too.
+    EventResult raise(EventKind event, const EventArgs &args = {});
 
     virtual bool hasInputFocus() const = 0;
 
 private:
+    struct Binding
+    {
+        EventHandler handler;
+        EventUrgency urgent;
+    };
+
     std::string m_name;
-    std::map<EventKind, EventHandler> m_handlers;
+    std::map<EventKind, Binding> m_handlers;
 };
 
 class EditBox : public Control

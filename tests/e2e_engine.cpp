@@ -6,8 +6,8 @@
 #include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "pack.h"
+#include "process_tree.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -15,7 +15,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -48,43 +47,6 @@ std::string CurrentDirectory()
 {
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-// Every process below this one, by /proc/<pid>/stat: pid → name.
-std::map<int, std::string> DescendantProcesses()
-{
-    std::map<int, std::vector<int>> children;
-    std::map<int, std::string> names;
-    for (const QString &entry : QDir(QStringLiteral(u"/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        names[pid] = line.substr(open + 1, close - open - 1);
-        int parent = 0;
-        char state = 0;
-        if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
-            children[parent].push_back(pid);
-    }
-    std::map<int, std::string> found;
-    std::vector<int> pending{getpid()};
-    while (!pending.empty()) {
-        const int pid = pending.back();
-        pending.pop_back();
-        for (int child : children[pid]) {
-            found[child] = names[child];
-            pending.push_back(child);
-        }
-    }
-    return found;
 }
 
 class EngineTest : public testing::Test
@@ -358,10 +320,10 @@ TEST_F(EngineTest, TypedAddressFormsLoadThePage)
 
 TEST_F(EngineTest, HelperProcessesAreNamedVadida)
 {
-    const std::map<int, std::string> processes = DescendantProcesses();
+    const std::map<int, ProcessInfo> processes = DescendantProcesses();
     ASSERT_FALSE(processes.empty());
-    for (const auto &[pid, name] : processes)
-        EXPECT_EQ(name, "Vadida.exe") << "process " << pid;
+    for (const auto &[pid, process] : processes)
+        EXPECT_EQ(process.name, "Vadida.exe") << "process " << pid;
 }
 
 } // namespace
