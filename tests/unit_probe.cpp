@@ -304,6 +304,87 @@ TEST(Probe, UnansweredConnectGivesZeroWithinTheConnectLimit)
     EXPECT_EQ(QueryContentLength("http://127.0.0.1:" + std::to_string(listener.port()) + "/x"), 0);
 }
 
+// A server that answers the first connection with an opening and then one
+// more piece every 100 ms, never finishing the headers, until the client
+// leaves (or a minute has passed, so that a test that fails still ends).
+class TricklingServer
+{
+public:
+    TricklingServer(std::string opening, std::string piece)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 4);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, opening = std::move(opening), piece = std::move(piece)] {
+            trickle(opening, piece);
+        });
+    }
+    ~TricklingServer()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/x.png"; }
+    // The client hung up while the server still had more to send.
+    bool clientLeft() const { return m_clientLeft; }
+
+private:
+    void trickle(const std::string &opening, const std::string &piece)
+    {
+        const int client = ::accept(m_fd, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        [[maybe_unused]] const auto received = ::recv(client, request, sizeof request, 0);
+        bool sending = ::send(client, opening.data(), opening.size(), MSG_NOSIGNAL) > 0;
+        for (int i = 0; sending && i < 600; ++i) {
+            pollfd watched{client, POLLIN, 0};
+            if (::poll(&watched, 1, 100) == 1) {
+                m_clientLeft = true; // the client sends nothing more: this is its hang-up
+                break;
+            }
+            sending = ::send(client, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
+        }
+        m_clientLeft = m_clientLeft || !sending;
+        ::close(client);
+    }
+
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_clientLeft{false};
+    std::thread m_thread;
+};
+
+TEST(Probe, TricklingServerGivesZeroWithinTheTotalLimit)
+{
+    struct Case
+    {
+        const char *name;
+        const char *opening;
+        const char *piece;
+    };
+    const Case cases[] = {
+        {"one header line at a time", "HTTP/1.1 200 OK\r\n", "X-Pad: 1\r\n"},
+        {"endless interim responses", "", "HTTP/1.1 100 Continue\r\n\r\n"},
+    };
+    // Each piece comes well within the receive limit; only the total of
+    // connect and receive limits ends the request.
+    const ShortInternetLimits limits(300ms, 700ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TricklingServer server(c.opening, c.piece);
+        EXPECT_EQ(QueryContentLength(server.url()), 0);
+        EXPECT_TRUE(server.clientLeft());
+    }
+}
+
 TEST_F(ProbeTest, ConsecutiveProbesReuseAConnectionWhenNoBodyIsLeft)
 {
     Response notModified;
