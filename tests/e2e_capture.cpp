@@ -5,10 +5,13 @@
 #include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "main_window_fixture.h"
+#include "process_tree.h"
 
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -189,6 +192,93 @@ TEST_F(RealEngine, OpeningTheSameAddressAgainRequestsEveryResourceAgain)
         return true;
     };
     EXPECT_TRUE(WaitInEventLoop(requestedAgain, 30000));
+}
+
+// The engine may start a renderer ahead of the next page, or not yet have.
+constexpr int kSpareRenderer = 1;
+
+int HelperProcessCount()
+{
+    int count = 0;
+    for (const auto &[pid, process] : DescendantProcesses())
+        count += process.name == "Vadida.exe" ? 1 : 0;
+    return count;
+}
+
+// A page of twenty pictures whose every request, the browser's and the size
+// probe's, takes 300 ms.
+class SlowPage : public RealEngine
+{
+protected:
+    void SetUp() override
+    {
+        std::string html = "<!doctype html><link rel=icon href=data:,><body>";
+        for (int i = 0; i < 20; ++i)
+            html += "<img src=/slow/" + std::to_string(i) + ".png>";
+        m_server.addText("/slow.html", html, "text/html");
+        for (int i = 0; i < 20; ++i)
+            m_server.addHandler("/slow/" + std::to_string(i) + ".png",
+                                [](const HttpTestServer::Request &) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                    HttpTestServer::Response response;
+                                    response.body = std::string(700, 's');
+                                    return response;
+                                });
+        RealEngine::SetUp();
+    }
+
+    bool rowsFromThePage(const char *prefix) const
+    {
+        for (const auto &[url, row] : rowsByUrl())
+            if (url.rfind(m_server.url(prefix), 0) == 0)
+                return true;
+        return false;
+    }
+
+    void open(const std::string &path)
+    {
+        EditSetText(m_window->编辑框_url, m_server.url(path));
+        m_window->选择夹1.setCurrentPage(0);
+        QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+    }
+};
+
+TEST_F(SlowPage, OpenDuringASlowLoadLeavesNothingOfTheEarlierPage)
+{
+    ASSERT_TRUE(waitForBrowser());
+    openPage();
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    const int helpersWithOnePage = HelperProcessCount();
+
+    open("/slow.html");
+    ASSERT_TRUE(WaitInEventLoop([this] { return rowsFromThePage("/slow/"); }, 30000));
+    openPage();
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    // Whatever the earlier page still had waiting has had time to land.
+    WaitInEventLoop([] { return false; }, 1000);
+
+    EXPECT_FALSE(rowsFromThePage("/slow/"));
+    EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
+    // The earlier page's pictures were not all asked for: it went at once.
+    int slowRequests = 0;
+    for (int i = 0; i < 20; ++i)
+        slowRequests += m_server.requestCount("/slow/" + std::to_string(i) + ".png");
+    EXPECT_LT(slowRequests, 40);
+}
+
+TEST_F(SlowPage, RepeatedOpensKeepTheHelperProcessesFlat)
+{
+    ASSERT_TRUE(waitForBrowser());
+    openPage();
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    const int helpersWithOnePage = HelperProcessCount();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        openPage();
+        ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    }
+    WaitInEventLoop([] { return false; }, 500);
+    EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
 }
 
 } // namespace
