@@ -7,8 +7,11 @@
 #include "list_export.h"
 #include "main_window.h"
 #include "process.h"
+#include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +48,10 @@ int main(int argc, char **argv)
     SetTerminateProcessHookForTest([](const Text &) { return false; });
     SetMessageBoxHandlerForTesting([](const MessageBoxCall &) { return 0; });
     const Text target = (dir / "export.txt").string();
-    SetSaveDialogHandlerForTesting([&](const Text &) -> std::optional<Text> { return target; });
+    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+        dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(target)));
+        return true;
+    });
 
     auto window = BuildMainWindow();
     ListView &list = window->超级列表框_筛选结果;

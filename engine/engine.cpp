@@ -150,7 +150,7 @@ int aq_start(const AqCallbacks *callbacks, const char *engine_dir)
     Engine &engine = TheEngine();
     if (engine.running || !callbacks || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 0;
-    UseHelperProcessIn(FromGbk(engine_dir));
+    UseHelperProcessIn(QFile::decodeName(engine_dir));
     engine.profile = new QWebEngineProfile; // no storage name: off the record
     engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
     engine.callbacks = *callbacks;

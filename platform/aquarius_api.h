@@ -50,8 +50,9 @@ typedef struct AqBrowserSettings {
     int webgl;                    /* 0 default, 1 on, 2 off */
 } AqBrowserSettings;
 
-/* Starts the engine; engine_dir is the folder the library was loaded from.
-   Returns non-zero on success. engine_ready follows later, from the event loop.
+/* Starts the engine; engine_dir is the folder the library was loaded from, a
+   path in the file system's own bytes. Returns non-zero on success.
+   engine_ready follows later, from the event loop.
    A start after aq_quit starts the engine anew with the new callbacks. */
 AQ_EXPORT int aq_start(const AqCallbacks *callbacks, const char *engine_dir);
 /* Shuts the engine down: its browsers are closed and no callback is raised

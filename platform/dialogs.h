@@ -1,11 +1,11 @@
 #pragma once
 
-// Message boxes. Tests answer them through the seam instead of a person.
+// Message boxes. Tests answer them through the seam instead of a person (the
+// save dialog's seam is in qt_dialogs.h).
 
 #include "text.h"
 
 #include <functional>
-#include <optional>
 
 class Window;
 
@@ -23,9 +23,3 @@ struct MessageBoxCall
 // With a handler set, message boxes are not shown: the handler gets the call
 // and gives the answer. An empty function restores the real box.
 void SetMessageBoxHandlerForTesting(std::function<int(const MessageBoxCall &)> handler);
-
-// With a handler set, the save dialog is not shown: the handler gets the file
-// name the dialog would start with and answers with the confirmed full path,
-// or nothing for a cancel. An empty function restores the real dialog.
-void SetSaveDialogHandlerForTesting(
-    std::function<std::optional<Text>(const Text &startName)> handler);

@@ -1,6 +1,7 @@
 #include "disk_file.h"
 
-#include <cerrno>
+#include "file_descriptor.h"
+
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
@@ -10,7 +11,7 @@ namespace {
 // The open files of the program by number; numbers start at 1.
 struct OpenFiles
 {
-    std::map<int, int> descriptors;
+    std::map<int, FileHandle> handles;
     int nextNumber = 1;
 };
 
@@ -22,37 +23,23 @@ OpenFiles &openFiles()
 
 int descriptorOf(int file)
 {
-    const auto &descriptors = openFiles().descriptors;
-    const auto it = descriptors.find(file);
-    return it == descriptors.end() ? -1 : it->second;
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    const auto &handles = openFiles().handles;
+    const auto it = handles.find(file);
+    return it == handles.end() ? -1 : it->second.get();
 }
 
 } // namespace
 
 int OpenDiskFile(const Text &path, int mode)
 {
-    if (path.empty() || mode != kOpenWriteKeep)
+    if (mode != kOpenWriteKeep)
         return 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    FileHandle handle = OpenRegularFile(path, O_WRONLY | O_CREAT);
+    if (!handle.isOpen())
         return 0;
     OpenFiles &files = openFiles();
     const int number = files.nextNumber++;
-    files.descriptors[number] = fd;
+    files.handles.emplace(number, std::move(handle));
     return number;
 }
 
@@ -69,14 +56,10 @@ bool WriteTextLines(int file, const Text &text)
     if (fd < 0)
         return false;
     const Text line = text + "\r\n";
-    return writeAll(fd, line.data(), line.size());
+    return WriteAll(fd, line.data(), line.size());
 }
 
 void CloseDiskFile(int file)
 {
-    const int fd = descriptorOf(file);
-    if (fd < 0)
-        return;
-    ::close(fd);
-    openFiles().descriptors.erase(file);
+    openFiles().handles.erase(file);
 }

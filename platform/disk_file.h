@@ -5,9 +5,10 @@
 #include "text.h"
 
 // Mode 5: write only, created when missing, its content kept (never
-// truncated). Others may open the file meanwhile. Gives a file number, 0 when
-// the file cannot be opened (an empty path, a missing folder, no permission,
-// a folder).
+// truncated). Others may open the file meanwhile. The path is the file
+// system's own bytes. Gives a file number, 0 when the file cannot be opened
+// (an empty path, a missing folder, no permission, a folder, a named pipe or
+// anything else that is not a regular file).
 inline constexpr int kOpenWriteKeep = 5;
 int OpenDiskFile(const Text &path, int mode);
 // Moves the write position to the end of the file.

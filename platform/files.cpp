@@ -3,6 +3,8 @@
 
 #include "files.h"
 
+#include "file_descriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -16,32 +18,6 @@ std::optional<Text> s_runDirectoryForTest;
 
 constexpr int kDirectoryAttribute = 16;
 
-class FileHandle
-{
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes now so that a failing close can be reported.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 Text readExecutablePath()
 {
     Text buffer(PATH_MAX, '\0');
@@ -50,20 +26,6 @@ Text readExecutablePath()
         return {};
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;
-}
-
-bool writeAll(int fd, const ByteBlock &bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -103,7 +65,7 @@ int PathIsDirectory(const Text &path)
 
 ByteBlock ReadWholeFile(const Text &path)
 {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileHandle file = OpenRegularFile(path, O_RDONLY);
     if (!file.isOpen())
         return {};
     ByteBlock bytes;
@@ -122,17 +84,15 @@ ByteBlock ReadWholeFile(const Text &path)
 
 bool WriteWholeFile(const Text &path, const ByteBlock &bytes)
 {
-    if (path.empty())
-        return false;
     // Opened without truncation first: a file that another writer holds
     // locked keeps its contents.
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    FileHandle file = OpenRegularFile(path, O_WRONLY | O_CREAT);
     if (!file.isOpen())
         return false;
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     if (::ftruncate(file.get(), 0) != 0)
         return false;
-    const bool written = writeAll(file.get(), bytes);
+    const bool written = WriteAll(file.get(), bytes.data(), bytes.size());
     return file.close() && written;
 }

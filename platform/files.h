@@ -1,7 +1,8 @@
 #pragma once
 
-// Files and folders as the program's handlers see them. A path is a code page
-// 936 Text whose bytes are handed to the file system unchanged.
+// Files and folders as the program's handlers see them. A path is a Text of
+// the file system's own bytes (UTF-8 on a usual desktop), handed to the system
+// unchanged; it never passes through the code page of the program's texts.
 
 #include "text.h"
 
@@ -19,9 +20,11 @@ bool CheckFileExists(const Text &path);
 // 16 (the directory attribute) for a directory or a link to one, 0 otherwise.
 int PathIsDirectory(const Text &path);
 
-// All bytes of the file; empty when it cannot be opened or read.
+// All bytes of the file; empty when it cannot be opened or read. Only a
+// regular file can be opened: a named pipe, a device or a folder cannot.
 ByteBlock ReadWholeFile(const Text &path);
 // Creates or truncates the file and writes the bytes. False, with nothing
-// written, when the file cannot be opened (a folder, a missing parent, no
-// permission, held by another writer); false as well when writing fails.
+// written, when the file cannot be opened (a folder, a named pipe or other
+// entry that is not a regular file, a missing parent, no permission, held by
+// another writer); false as well when writing fails.
 bool WriteWholeFile(const Text &path, const ByteBlock &bytes);

@@ -63,6 +63,18 @@ std::size_t utf8SequenceLength(unsigned char lead)
     return 1;
 }
 
+// Length of an undefined sequence at `in`: a lead byte and a non-ASCII trail
+// byte are one undefined character; any other byte stands alone, so that an
+// ASCII byte after a stray lead byte is kept as itself.
+std::size_t undefinedSequenceLength(const char *in, std::size_t left)
+{
+    const auto first = static_cast<unsigned char>(in[0]);
+    if (left < 2 || first < 0x81 || first > 0xFE)
+        return 1;
+    const auto second = static_cast<unsigned char>(in[1]);
+    return (second >= 0x80 && second <= 0xFE) ? 2 : 1;
+}
+
 } // namespace
 
 std::string GbkToUtf8(const std::string &gbk)
@@ -70,8 +82,7 @@ std::string GbkToUtf8(const std::string &gbk)
     Converter converter("UTF-8", kCodePage);
     return converter.run(gbk, [](std::string &out, const char *in, std::size_t left) {
         out += "\xEF\xBF\xBD";
-        const bool lead = static_cast<unsigned char>(*in) >= 0x80;
-        return (lead && left >= 2) ? std::size_t{2} : std::size_t{1};
+        return undefinedSequenceLength(in, left);
     });
 }
 

@@ -7,7 +7,6 @@
 #include "pack.h"
 
 #include "aquarius_api.h"
-#include "gbk.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -204,7 +203,7 @@ void PackStartEngine(BrowserArea &area)
 {
     if (RunningEngine())
         return;
-    const std::string dir = GbkToUtf8(area.framePath);
+    const std::string &dir = area.framePath; // a path: the file system's own bytes
     PackEngine *engine = LoadEngine(dir);
     if (!engine)
         return;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabBar>
+#include <limits>
 
 namespace {
 
@@ -192,6 +193,9 @@ QtEditBox::QtEditBox(const ControlDesc &desc, QWidget *parent) : EditBox(desc.na
         widget = m_multi;
     } else {
         m_line = new QLineEdit(parent);
+        // Qt cuts a line edit's text at 32,767 characters unless told
+        // otherwise; the program's boxes take any length.
+        m_line->setMaxLength(std::numeric_limits<int>::max());
         widget = m_line;
     }
     place(widget, desc);
@@ -212,9 +216,19 @@ QWidget *QtEditBox::widget() const
     return m_line ? static_cast<QWidget *>(m_line) : m_multi;
 }
 
+QString QtEditBox::screenText() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
 Text QtEditBox::text() const
 {
-    return FromScreen(m_line ? m_line->text() : m_multi->toPlainText());
+    const QString shown = screenText();
+    // Bytes the code page cannot show are on screen as U+FFFD; while nobody
+    // changed the text, the bytes it was given are still what it holds.
+    if (shown == m_shownGiven)
+        return m_given;
+    return FromScreen(shown);
 }
 
 void QtEditBox::setText(const Text &text)
@@ -222,10 +236,12 @@ void QtEditBox::setText(const Text &text)
     if (m_line) {
         m_line->setText(ToScreen(text));
         m_line->setCursorPosition(0);
-        return;
+    } else {
+        // The program's multi-line texts end their lines with CR LF.
+        m_multi->setPlainText(ToScreen(text).remove(QLatin1Char('\r')));
     }
-    // The program's multi-line texts end their lines with CR LF.
-    m_multi->setPlainText(ToScreen(text).remove(QLatin1Char('\r')));
+    m_given = text;
+    m_shownGiven = screenText();
 }
 
 void QtEditBox::setSelectionLength(int length)

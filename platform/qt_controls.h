@@ -38,8 +38,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString screenText() const;
+
     QLineEdit *m_line = nullptr;
     QTextEdit *m_multi = nullptr;
+    // The text last set, byte for byte, and how the box showed it.
+    Text m_given;
+    QString m_shownGiven;
 };
 
 class QtLabel : public Label
@@ -132,5 +137,5 @@ public:
 private:
     SaveDialogSettings m_settings;
     QPointer<QWidget> m_owner;
-    Text m_fileName;
+    Text m_fileName; // a path: the file system's own bytes
 };

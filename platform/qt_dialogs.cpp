@@ -1,12 +1,18 @@
 // Message boxes and the save dialog, each with a seam through which tests
 // answer instead of a person.
 
+#include "qt_dialogs.h"
+
 #include "dialogs.h"
 #include "qt_controls.h"
 #include "qt_text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace {
 
@@ -16,10 +22,10 @@ std::function<int(const MessageBoxCall &)> &messageBoxHandler()
     return handler;
 }
 
-std::function<std::optional<Text>(const Text &)> &saveDialogHandler()
+std::function<bool(QFileDialog &)> &saveDialogDriver()
 {
-    static std::function<std::optional<Text>(const Text &)> handler;
-    return handler;
+    static std::function<bool(QFileDialog &)> driver;
+    return driver;
 }
 
 // "label|pattern|label|pattern" → Qt's "label (pattern)" filters.
@@ -30,6 +36,35 @@ QStringList nameFilters(const Text &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
     return filters;
+}
+
+// Where the first save dialog of a run opens: the user's documents folder, or
+// home when there is none. Left to itself the dialog would open in the current
+// directory, which the browser pack has made the engine folder.
+QString firstSaveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+// Paths are the file system's own bytes, never the code page of the texts.
+QString pathOnScreen(const Text &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+Text pathOnDisk(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool runSaveDialog(QFileDialog &dialog)
+{
+    if (saveDialogDriver())
+        return saveDialogDriver()(dialog);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace
@@ -49,20 +84,13 @@ void SetMessageBoxHandlerForTesting(std::function<int(const MessageBoxCall &)> h
     messageBoxHandler() = std::move(handler);
 }
 
-void SetSaveDialogHandlerForTesting(std::function<std::optional<Text>(const Text &)> handler)
+void SetSaveDialogDriverForTesting(std::function<bool(QFileDialog &)> driver)
 {
-    saveDialogHandler() = std::move(handler);
+    saveDialogDriver() = std::move(driver);
 }
 
 bool QtCommonDlg::show()
 {
-    if (saveDialogHandler()) {
-        const std::optional<Text> chosen = saveDialogHandler()(m_fileName);
-        if (!chosen)
-            return false;
-        m_fileName = *chosen;
-        return true;
-    }
     QFileDialog dialog(m_owner, ToScreen(m_settings.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -75,10 +103,15 @@ bool QtCommonDlg::show()
     suffix.remove(QStringLiteral("*."));
     dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !m_settings.overwritePrompt);
-    if (!m_fileName.empty())
-        dialog.selectFile(ToScreen(m_fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (m_fileName.empty())
+        dialog.setDirectory(firstSaveFolder());
+    else
+        dialog.selectFile(pathOnScreen(m_fileName));
+    if (!runSaveDialog(dialog))
         return false;
-    m_fileName = FromScreen(dialog.selectedFiles().constFirst());
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    m_fileName = pathOnDisk(chosen.constFirst());
     return true;
 }

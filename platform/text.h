@@ -5,7 +5,8 @@
 // search that finds nothing gives -1. Searches walk a text character by
 // character: a byte below 0x80 is one character, a byte of 0x80 or above forms
 // one character with the byte after it, and a match counts only where it
-// starts a character.
+// starts a character. A path is a Text as well, but it holds the file system's
+// own bytes and never passes through the code page (files.h).
 
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "http_test_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,11 +68,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
-        m_dir = m_temp.path().toStdString();
-        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config", m_dir / "config",
-                 fs::copy_options::recursive);
-        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "norvask_with_start_page",
-                      m_dir / "norvask");
         ASSERT_TRUE(m_server.start());
         m_server.addText("/start.html",
                          "<!doctype html><title>start</title><link rel=icon href=data:,>",
@@ -89,6 +85,40 @@ protected:
         m_server.stop();
     }
 
+    // Puts the program and a copy of its config folder into `folder`.
+    void install(const fs::path &folder)
+    {
+        m_dir = folder;
+        fs::create_directories(m_dir);
+        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config", m_dir / "config",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(NORVASK_TEST_BINARY_DIR) / "norvask_with_start_page",
+                      m_dir / "norvask");
+    }
+
+    void startProgram()
+    {
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QFile::decodeName((m_dir / "norvask").c_str()),
+                        {QString::fromStdString(m_server.url("/start.html"))});
+        ASSERT_TRUE(m_program.waitForStarted());
+    }
+
+    // The engine loaded (the start page is asked for) and runs its helper
+    // processes under their name.
+    void expectStartPageAndHelpers()
+    {
+        EXPECT_TRUE(m_server.waitFor(
+            [](const auto &log) {
+                return std::any_of(log.begin(), log.end(),
+                                   [](const auto &r) { return r.request.path == "/start.html"; });
+            },
+            std::chrono::seconds(60)));
+        const int pid = static_cast<int>(m_program.processId());
+        EXPECT_TRUE(WaitInEventLoop([pid] { return helperProcessesOf(pid) > 0; }, 30000));
+        EXPECT_EQ(m_program.state(), QProcess::Running);
+    }
+
     QTemporaryDir m_temp;
     fs::path m_dir;
     HttpTestServer m_server;
@@ -98,6 +128,7 @@ protected:
 
 TEST_F(ProgramAsBuilt, ShowsItsStartPageRunsVadidaAndEndsAStaleOne)
 {
+    install(m_temp.path().toStdString());
     // A left-over helper of an earlier run, by its name.
     fs::create_directories(m_dir / "stale");
     fs::copy_file("/bin/sleep", m_dir / "stale" / "Vadida.exe");
@@ -105,21 +136,20 @@ TEST_F(ProgramAsBuilt, ShowsItsStartPageRunsVadidaAndEndsAStaleOne)
                   {QStringLiteral("300")});
     ASSERT_TRUE(m_stale.waitForStarted());
 
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(QString::fromStdString((m_dir / "norvask").string()),
-                    {QString::fromStdString(m_server.url("/start.html"))});
-    ASSERT_TRUE(m_program.waitForStarted());
+    startProgram();
 
     EXPECT_TRUE(m_stale.waitForFinished(30000)) << "the stale Vadida.exe was not ended";
-    EXPECT_TRUE(m_server.waitFor(
-        [](const auto &log) {
-            return std::any_of(log.begin(), log.end(),
-                               [](const auto &r) { return r.request.path == "/start.html"; });
-        },
-        std::chrono::seconds(60)));
-    const int pid = static_cast<int>(m_program.processId());
-    EXPECT_TRUE(WaitInEventLoop([pid] { return helperProcessesOf(pid) > 0; }, 30000));
-    EXPECT_EQ(m_program.state(), QProcess::Running);
+    expectStartPageAndHelpers();
+}
+
+// A program folder named as on a Chinese desktop, with a space: the engine
+// library and its helper are found by the folder's own bytes.
+TEST_F(ProgramAsBuilt, RunsFromAFolderWithAChineseNameAndASpace)
+{
+    install(fs::path(m_temp.path().toStdString()) /
+            reinterpret_cast<const char *>(u8"桌面/我的 程序"));
+    startProgram();
+    expectStartPageAndHelpers();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // browser area's handlers, and every reference given back on every path.
 
 #include "pack.h"
-#include "qt_text.h"
 #include "standin.h"
 
 #include <QDir>
@@ -56,10 +55,11 @@ protected:
         m_savedDirectory = CurrentDirectory();
         const char *path = std::getenv("PATH");
         m_savedPath = path ? path : "";
-        // A folder name outside ASCII: frame_path is code page 936 text.
+        // A folder name outside ASCII and a space: frame_path is a path in the
+        // file system's own bytes.
         m_engineDir = m_temp.path() + QStringLiteral(u"/引擎 cef");
         ASSERT_TRUE(QDir().mkpath(m_engineDir));
-        m_area.framePath = FromScreen(m_engineDir);
+        m_area.framePath = QFile::encodeName(m_engineDir).toStdString();
     }
 
     void TearDown() override

@@ -1,13 +1,18 @@
 // Start-up and shut-down: the config folder's checks, the filter text kept in
 // config.txt, and the end of a run without an engine.
 
+#include "files.h"
 #include "main_window_fixture.h"
 #include "pack.h"
 #include "program.h"
+#include "standin.h"
 #include "startup.h"
 #include "test_names.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -106,6 +111,24 @@ void PrintTo(const FilterFile &c, std::ostream *os)
     *os << c.name;
 }
 
+// 40,000 bytes of filter text: GBK characters and ASCII, more than a line
+// edit holds by default.
+std::string longFilter()
+{
+    std::string text;
+    while (text.size() < 40000)
+        text += "\xCA\xD3\xC6\xB5|mp4|";
+    text.resize(40000);
+    return text;
+}
+
+// 视频|mp4|图片|jpg saved by an editor in UTF-8.
+const std::string kUtf8Filter = "\xE8\xA7\x86\xE9\xA2\x91|mp4|\xE5\x9B\xBE\xE7\x89\x87|jpg";
+// Stray lead bytes, each before an ASCII letter or at the end, and 0x80.
+const std::string kStrayBytes = "\x61\xFF\x62\x80\x63\x81";
+// Pairs the code page does not define, and bytes that cannot lead.
+const std::string kOutsideTheCodePage = "\xAA\xA1|\xA1\x40|\xFF\xFE|mp4";
+
 const FilterFile kFilterFiles[] = {
     {"Missing", std::nullopt, "jpg|png|mp4", "jpg|png|mp4"},
     {"Empty", std::string(), "", ""},
@@ -113,6 +136,11 @@ const FilterFile kFilterFiles[] = {
     {"CrLfAtTheEnd", std::string("jpg|gif\r\n"), "jpg|gif\r\n", "jpg|gif\r\n"},
     {"Chinese", std::string("\xCA\xD3\xC6\xB5|mp4"), "\xCA\xD3\xC6\xB5|mp4",
      "\xCA\xD3\xC6\xB5|mp4"},
+    {"Utf8", kUtf8Filter, kUtf8Filter, kUtf8Filter},
+    {"StrayLeadBytes", kStrayBytes, kStrayBytes, kStrayBytes},
+    {"OutsideTheCodePage", kOutsideTheCodePage, kOutsideTheCodePage, kOutsideTheCodePage},
+    {"FortyThousandBytes", longFilter(), longFilter(), longFilter()},
+    {"LongWithZeroByte", longFilter() + std::string("\0tail", 5), longFilter(), longFilter()},
 };
 
 class FilterFiles : public Startup, public testing::WithParamInterface<FilterFile>
@@ -140,6 +168,70 @@ TEST_F(Startup, SavesExactlyWhatTheBoxHoldsAtClose)
     EditSetText(m_window->编辑框_探测格式, "flv|\xCA\xD3\xC6\xB5");
     close();
     EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "flv|\xCA\xD3\xC6\xB5");
+}
+
+// What the code page cannot show is on screen as U+FFFD; a byte after a
+// stray lead byte keeps its own place.
+TEST_F(Startup, BytesOutsideTheCodePageShowAsReplacementCharacters)
+{
+    layOutConfig(false);
+    WriteFileBytes(configDir() / "config.txt", kStrayBytes);
+    start();
+    const auto *box = qobject_cast<QLineEdit *>(widget(u"编辑框_探测格式"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral(u"a\uFFFDb€c\uFFFD"));
+}
+
+// Once the user changes the text, the file holds what the screen shows.
+TEST_F(Startup, TypingReplacesTheTextKeptFromTheFile)
+{
+    layOutConfig(false);
+    WriteFileBytes(configDir() / "config.txt", kUtf8Filter);
+    start();
+    QWidget *box = widget(u"编辑框_探测格式");
+    ASSERT_NE(box, nullptr);
+    m_window->window.show();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("flv|mp4"));
+    m_window->window.close();
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "flv|mp4");
+}
+
+// A named pipe is not a file: the start does not wait for a writer, and the
+// close writes nothing into it.
+TEST_F(Startup, ConfigTextAsANamedPipeCountsAsUnopenable)
+{
+    layOutConfig(false);
+    ASSERT_EQ(::mkfifo((configDir() / "config.txt").c_str(), 0600), 0);
+    start();
+    EXPECT_FALSE(ProgramEndCode());
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "");
+    EditSetText(m_window->编辑框_探测格式, "mp4");
+    close();
+    EXPECT_TRUE(fs::is_fifo(configDir() / "config.txt"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A program folder named as on a Chinese desktop, with a space: the checks,
+// config.txt and the engine folder all use the path's own bytes.
+TEST_F(Startup, ProgramFolderWithChineseNameAndSpace)
+{
+    m_dir /= reinterpret_cast<const char *>(u8"桌面 程序");
+    SetRunDirectoryForTest(m_dir.string());
+    layOutConfig(true);
+    WriteFileBytes(configDir() / "config.txt", "gif");
+    StandIn standin;
+    start();
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "gif");
+    EXPECT_EQ(m_window->水星领航员1.framePath, (configDir() / "cef").string());
+    EXPECT_TRUE(PackEngineLoaded());
+    ASSERT_TRUE(standin.attach((configDir() / "cef" / "libaquarius.so").string()));
+    EXPECT_EQ(std::string(standin.engineDir()), (configDir() / "cef").string());
+    EditSetText(m_window->编辑框_探测格式, "mp4");
+    close();
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "mp4");
 }
 
 TEST_F(Startup, UnreadableAndUnwritableConfigTextIsSilent)

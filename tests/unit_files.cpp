@@ -1,5 +1,5 @@
-// The file routines on real files in a temporary folder. Paths are code page
-// 936 bytes handed to the file system unchanged.
+// The file routines on real files in a temporary folder. Paths are the file
+// system's own bytes, handed to it unchanged whatever they hold.
 
 #include "files.h"
 
@@ -16,8 +16,18 @@
 
 namespace {
 
-// "配置" as code page 936 bytes (this file's literals are GBK).
+// "配置" as code page 936 bytes (this file's literals are GBK): bytes that are
+// not UTF-8 still name a file.
 const Text kGbkName = "配置.txt";
+
+Text utf8(const char8_t *text)
+{
+    return reinterpret_cast<const char *>(text);
+}
+
+// The names a desktop gives: UTF-8, with a space and a character outside the
+// code page.
+const Text kUtf8Name = utf8(u8"配置 文件😀.txt");
 
 class FilesTest : public testing::Test
 {
@@ -30,6 +40,7 @@ protected:
         ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
         ASSERT_EQ(::symlink(path("gone").c_str(), path("dangling").c_str()), 0);
         ASSERT_EQ(::symlink(path("folder").c_str(), path("folder-link").c_str()), 0);
+        ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     }
 
     Text path(const Text &tail) const { return m_root + "/" + tail; }
@@ -86,6 +97,7 @@ TEST_F(FilesTest, CheckFileExistsFindsFilesFoldersAndLinks)
         {path("folder"), true},
         {path("dangling"), true},
         {path(kGbkName), true},
+        {path("pipe"), true},
         {path("missing"), false},
         {path("file.txt/inside"), false},
         {"", false},
@@ -119,6 +131,7 @@ TEST_F(FilesTest, ReadWholeFileGivesEveryByte)
     writeRaw("zero.txt", withZero);
     writeRaw("empty.txt", "");
     writeRaw(kGbkName, "网址");
+    writeRaw(kUtf8Name, "mp4");
     const struct
     {
         Text path;
@@ -128,8 +141,12 @@ TEST_F(FilesTest, ReadWholeFileGivesEveryByte)
         {path("zero.txt"), withZero},
         {path("empty.txt"), ""},
         {path(kGbkName), "网址"},
+        {path(kUtf8Name), "mp4"},
         {path("missing"), ""},
         {path("folder"), ""},
+        // Not regular files: neither waits for a writer nor reads forever.
+        {path("pipe"), ""},
+        {"/dev/zero", ""},
         {"", ""},
     };
     for (const auto &c : cases)
@@ -152,10 +169,9 @@ TEST_F(FilesTest, WriteWholeFileCreatesAndTruncates)
         std::string before; // empty: the file does not exist yet
         std::string written;
     } cases[] = {
-        {"new.txt", "", "jpg|png|mp4"},
-        {"shorter.txt", "a much longer earlier text", "mp4"},
-        {"emptied.txt", "old", ""},
-        {kGbkName, "", "网址\r\n"},
+        {"new.txt", "", "jpg|png|mp4"}, {"shorter.txt", "a much longer earlier text", "mp4"},
+        {"emptied.txt", "old", ""},     {kGbkName, "", "网址\r\n"},
+        {kUtf8Name, "", "jpg"},
     };
     for (const auto &c : cases) {
         if (!c.before.empty())
@@ -168,11 +184,24 @@ TEST_F(FilesTest, WriteWholeFileCreatesAndTruncates)
 
 TEST_F(FilesTest, WriteWholeFileFailsWhereItCannotOpen)
 {
-    const Text cases[] = {path("folder"), path("missing/config.txt"), path("file.txt/inside"), ""};
+    const Text cases[] = {path("folder"), path("missing/config.txt"), path("file.txt/inside"),
+                          path("pipe"), ""};
     for (const Text &target : cases)
         EXPECT_FALSE(WriteWholeFile(target, bytesOf("text"))) << target;
     EXPECT_EQ(PathIsDirectory(path("folder")), 16);
     EXPECT_EQ(readRaw("file.txt"), "content");
+}
+
+// With a reader at its other end a pipe could be opened for writing; it is
+// still not a file, so nothing goes into it.
+TEST_F(FilesTest, WriteWholeFileWritesNothingIntoAPipeWithAReader)
+{
+    const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(WriteWholeFile(path("pipe"), bytesOf("text")));
+    char buffer[8];
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0);
+    ::close(reader);
 }
 
 TEST_F(FilesTest, WriteWholeFileLeavesAFileHeldByAnotherWriter)

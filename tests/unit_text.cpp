@@ -136,4 +136,28 @@ TEST(ScreenText, RoundTripAndMissingCharacters)
     EXPECT_EQ(Text("网址"), "\xCD\xF8\xD6\xB7");       // literals are code page 936
 }
 
+// Bytes the code page does not define show as U+FFFD, one for an undefined
+// pair, one for a byte that cannot lead; an ASCII byte is always itself.
+TEST(ScreenText, UndefinedBytesBecomeReplacementCharacters)
+{
+    const Text kReplacement = "\xEF\xBF\xBD";
+    const struct
+    {
+        const char *name;
+        Text gbk;
+        std::string utf8;
+    } cases[] = {
+        {"stray bytes between letters", "\x61\xFF\x62\x80\x63\x81",
+         "a" + kReplacement +
+             "b\xE2\x82\xAC"
+             "c" +
+             kReplacement},
+        {"undefined pair with an ASCII trail", "\xA1\x40z", kReplacement + "@z"},
+        {"undefined pair", "\xAA\xA1z", kReplacement + "z"},
+        {"lead byte at the end", "jpg\xB0", "jpg" + kReplacement},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.name;
+}
+
 } // namespace

@@ -5,9 +5,12 @@
 #include "pack.h"
 #include "process.h"
 #include "program.h"
-#include "qt_text.h"
+#include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QWidget>
 #include <fstream>
 
@@ -22,6 +25,18 @@ std::string ReadFileBytes(const fs::path &path)
 void WriteFileBytes(const fs::path &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void TypeIntoSaveDialog(QFileDialog &dialog, const QString &name)
+{
+    auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(box, nullptr);
+    box->setText(name);
+}
+
+Text SaveDialogChoice(const QFileDialog &dialog)
+{
+    return QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
 }
 
 void MainWindowFixture::SetUp()
@@ -39,13 +54,16 @@ void MainWindowFixture::SetUp()
         return false;
     });
     SetAddressOpenerForTesting([this](const Text &address) { m_opened.push_back(address); });
-    SetSaveDialogHandlerForTesting([this](const Text &start) -> std::optional<Text> {
-        m_saveDialogStarts.push_back(start);
+    SetSaveDialogDriverForTesting([this](QFileDialog &dialog) {
+        m_saveDialogStarts.push_back(SaveDialogChoice(dialog));
         if (m_saveAnswers.empty())
-            return std::nullopt;
-        std::optional<Text> answer = m_saveAnswers.front();
+            return false;
+        const std::optional<Text> answer = m_saveAnswers.front();
         m_saveAnswers.pop_front();
-        return answer;
+        if (!answer)
+            return false;
+        TypeIntoSaveDialog(dialog, QFile::decodeName(QByteArray::fromStdString(*answer)));
+        return true;
     });
 }
 
@@ -57,7 +75,7 @@ void MainWindowFixture::TearDown()
     SetMessageBoxHandlerForTesting({});
     SetTerminateProcessHookForTest({});
     SetAddressOpenerForTesting({});
-    SetSaveDialogHandlerForTesting({});
+    SetSaveDialogDriverForTesting({});
     ResetProgramEnd();
 }
 
@@ -71,7 +89,10 @@ void MainWindowFixture::layOutConfig(bool withStandInEngine)
                       configDir() / "cef" / "libaquarius.so");
 }
 
-void MainWindowFixture::buildWindow() { m_window = BuildMainWindow(); }
+void MainWindowFixture::buildWindow()
+{
+    m_window = BuildMainWindow();
+}
 
 void MainWindowFixture::startProgram(bool withStandInEngine)
 {

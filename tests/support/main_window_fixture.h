@@ -15,10 +15,18 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+class QString;
 class QWidget;
 
 std::string ReadFileBytes(const std::filesystem::path &path);
 void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes);
+
+// Types a name into the save dialog's file box, as a user would.
+void TypeIntoSaveDialog(QFileDialog &dialog, const QString &name);
+// The full path the save dialog would confirm now, as the file system's
+// bytes: before anything is typed, the file it starts with or its folder.
+Text SaveDialogChoice(const QFileDialog &dialog);
 
 class MainWindowFixture : public testing::Test
 {
@@ -46,9 +54,11 @@ protected:
     std::unique_ptr<MainWindow> m_window;
     std::vector<MessageBoxCall> m_messages;
     std::vector<Text> m_opened;
-    std::vector<Text> m_terminated;                // names given to AppTerminateProcess
-    std::deque<std::optional<Text>> m_saveAnswers; // nothing: cancel
-    std::vector<Text> m_saveDialogStarts;
+    std::vector<Text> m_terminated; // names given to AppTerminateProcess
+    // What the user types into the save dialog (a path in the file system's
+    // bytes) before confirming it; nothing: cancel.
+    std::deque<std::optional<Text>> m_saveAnswers;
+    std::vector<Text> m_saveDialogStarts; // SaveDialogChoice as each dialog opened
 
 private:
     QTemporaryDir m_temp;

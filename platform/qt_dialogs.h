@@ -1,0 +1,14 @@
+#pragma once
+
+// The test seam of the save dialog, on the Qt side of the platform.
+
+#include <functional>
+
+class QFileDialog;
+
+// With a driver set, the save dialog is set up as always but not run: the
+// driver plays the user on it (it types a name into the dialog's file box, for
+// example) and answers true to confirm or false to cancel. What the dialog
+// then holds goes the program's way from there, as a real answer would. An
+// empty function restores the running dialog.
+void SetSaveDialogDriverForTesting(std::function<bool(QFileDialog &dialog)> driver);
