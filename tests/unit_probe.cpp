@@ -327,15 +327,26 @@ public:
     }
     ~TricklingServer()
     {
-        m_thread.join();
+        finish();
         ::close(m_fd);
     }
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/x.png"; }
-    // The client hung up while the server still had more to send.
-    bool clientLeft() const { return m_clientLeft; }
+    // Once the server has stopped: the client hung up while the server still
+    // had more to send.
+    bool clientLeft()
+    {
+        finish();
+        return m_clientLeft;
+    }
 
 private:
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
     void trickle(const std::string &opening, const std::string &piece)
     {
         const int client = ::accept(m_fd, nullptr, nullptr);
