@@ -5,9 +5,11 @@
 #include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "main_window_fixture.h"
+#include "pack.h"
 #include "process_tree.h"
 
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -279,6 +281,36 @@ TEST_F(SlowPage, RepeatedOpensKeepTheHelperProcessesFlat)
     }
     WaitInEventLoop([] { return false; }, 500);
     EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
+}
+
+TEST_F(RealEngine, EscWhileASizeRequestIsHeldClosesTheWindowAtOnce)
+{
+    HttpTestServer::Response silent;
+    silent.neverAnswer = true;
+    m_server.addRoute("/held/pic.png", silent);
+    m_server.addText("/held.html",
+                     "<!doctype html><link rel=icon href=data:,><img src=/held/pic.png>",
+                     "text/html");
+    ASSERT_TRUE(waitForBrowser());
+    EditSetText(m_window->编辑框_探测格式, "png|webm");
+    EditSetText(m_window->编辑框_url, m_server.url("/held.html"));
+    QWidget *filterBox = widget(u"编辑框_探测格式");
+    QWidget *window = filterBox->window();
+    QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+
+    // Esc as soon as the size request waits for the silent server; the
+    // window goes long before the request's own limits would end it.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (m_server.requestCount("/held/pic.png") == 0)
+            return;
+        poll.stop();
+        QTest::keyClick(filterBox, Qt::Key_Escape);
+    });
+    poll.start(10);
+    ASSERT_TRUE(WaitInEventLoop([&] { return !window->isVisible(); }, 10000));
+    EXPECT_FALSE(PackEngineLoaded());
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "png|webm");
 }
 
 } // namespace
