@@ -86,35 +86,56 @@ protected:
 
 TEST_F(WaitingCapture, TheWindowTakesTheUserWhileASizeRequestWaits)
 {
-    addRow(filtered(), {"http://a.example/first.png", "png", "5"});
+    struct Case
+    {
+        const char *name;
+        std::string path;
+        bool endWithOpen; // a held request ends only when the user leaves the page
+        Text size;
+    };
+    const Case cases[] = {
+        {"a slow server", "/slow.png", false, "1234"},
+        {"a silent server", "/held.png", true, "0"},
+    };
     QWidget *filterBox = widget(u"编辑框_探测格式");
-    int ticksDuringWait = 0;
-    Text countDuringWait;
-    int pageDuringWait = -1;
-    captureWhile("/slow.png", [&] {
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticksDuringWait; });
-        ticks.start(10);
-        filterBox->setFocus();
-        QTest::keyClick(filterBox, Qt::Key_End);
-        QTest::keyClicks(filterBox, QStringLiteral(u"|gif"));
-        m_window->选择夹1.setCurrentPage(1);
-        pageDuringWait = m_window->选择夹1.currentPage();
-        // The count timer ticks on: the label catches up with the list.
-        [[maybe_unused]] const bool ticked =
-            QTest::qWaitFor([&] { return LabelGetCaption(m_window->透明标签_常规数量) == "1"; });
-        countDuringWait = LabelGetCaption(m_window->透明标签_常规数量);
-    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDeleteAllRows(filtered());
+        addRow(filtered(), {"http://a.example/first.png", "png", "5"});
+        EditSetText(m_window->编辑框_探测格式, "jpg|png|mp4");
+        LabelSetCaption(m_window->透明标签_常规数量, "0");
+        m_window->选择夹1.setCurrentPage(0);
+        int ticksDuringWait = 0;
+        Text countDuringWait;
+        int pageDuringWait = -1;
+        captureWhile(c.path, [&] {
+            QTimer ticks;
+            QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticksDuringWait; });
+            ticks.start(10);
+            filterBox->setFocus();
+            QTest::keyClick(filterBox, Qt::Key_End);
+            QTest::keyClicks(filterBox, QStringLiteral(u"|gif"));
+            m_window->选择夹1.setCurrentPage(1);
+            pageDuringWait = m_window->选择夹1.currentPage();
+            // The count timer ticks on: the label catches up with the list.
+            [[maybe_unused]] const bool ticked = QTest::qWaitFor(
+                [&] { return LabelGetCaption(m_window->透明标签_常规数量) == "1"; });
+            countDuringWait = LabelGetCaption(m_window->透明标签_常规数量);
+            if (c.endWithOpen)
+                QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+        });
 
-    EXPECT_GT(ticksDuringWait, 0);
-    EXPECT_EQ(pageDuringWait, 1);
-    EXPECT_EQ(countDuringWait, "1");
-    // What was typed during the wait counts for the capture that waited.
-    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "jpg|png|mp4|gif");
-    ASSERT_EQ(ListGetRowCount(filtered()), 2);
-    const int row = ListGetCellText(filtered(), 0, 0) == m_server.url("/slow.png") ? 0 : 1;
-    EXPECT_EQ(ListGetCellText(filtered(), row, 0), m_server.url("/slow.png"));
-    EXPECT_EQ(ListGetCellText(filtered(), row, 2), "1234");
+        EXPECT_GT(ticksDuringWait, 0);
+        EXPECT_EQ(pageDuringWait, 1);
+        EXPECT_EQ(countDuringWait, "1");
+        // What was typed during the wait counts for the capture that waited.
+        EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "jpg|png|mp4|gif");
+        ASSERT_EQ(ListGetRowCount(filtered()), 2);
+        const int row = ListGetCellText(filtered(), 0, 0) == m_server.url(c.path) ? 0 : 1;
+        EXPECT_EQ(ListGetCellText(filtered(), row, 0), m_server.url(c.path));
+        EXPECT_EQ(ListGetCellText(filtered(), row, 2), c.size);
+        runHeldEvents();
+    }
 }
 
 TEST_F(WaitingCapture, ASortClickedDuringTheWaitRunsOnceTheRowIsWhole)
