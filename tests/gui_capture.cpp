@@ -3,36 +3,16 @@
 
 #include "browser.h"
 #include "capture.h"
-#include "http_test_server.h"
-#include "main_window_fixture.h"
-#include "standin.h"
+#include "capture_fixture.h"
 #include "test_names.h"
 
 #include <QTest>
 
 namespace {
 
-class Capture : public MainWindowFixture
+class Capture : public CaptureFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_server.start());
-        startProgram(true);
-        m_engine = std::make_unique<StandIn>((configDir() / "cef" / "libaquarius.so").string());
-        ASSERT_TRUE(m_engine->loaded());
-        m_engine->bringUpBrowser();
-    }
-
-    void TearDown() override
-    {
-        m_engine.reset();
-        MainWindowFixture::TearDown();
-        m_server.stop();
-        BrowserWindowHandle = 0;
-    }
-
     // Served under the path as written and as the probe sends it, with the
     // bytes of 0x80 and above percent-escaped in lower-case hex.
     void serveLength(const std::string &path, const std::string &length)
@@ -56,12 +36,6 @@ protected:
     }
 
     void setFilter(const Text &filter) { EditSetText(m_window->编辑框_探测格式, filter); }
-
-    ListView &filtered() { return m_window->超级列表框_筛选结果; }
-    ListView &other() { return m_window->超级列表框_其他结果; }
-
-    HttpTestServer m_server;
-    std::unique_ptr<StandIn> m_engine;
 };
 
 enum class Lands { Filtered, Other };

@@ -3,11 +3,8 @@
 // run wait until the capture has written its row, and run then in order; Open,
 // Enter in the URL box and closing the window cut the wait short.
 
-#include "browser.h"
-#include "http_test_server.h"
-#include "main_window_fixture.h"
+#include "capture_fixture.h"
 #include "pack.h"
-#include "standin.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -22,13 +19,12 @@ namespace {
 
 using Response = HttpTestServer::Response;
 
-class WaitingCapture : public MainWindowFixture
+class WaitingCapture : public CaptureFixture
 {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_server.start());
+        CaptureFixture::SetUp();
         // Answered after a while, with a length.
         m_server.addHandler("/slow.png", [](const HttpTestServer::Request &) {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -42,18 +38,6 @@ protected:
         silent.neverAnswer = true;
         m_server.addRoute("/held.png", silent);
         m_server.addRoute("/held-too.png", silent);
-        startProgram(true);
-        m_engine = std::make_unique<StandIn>((configDir() / "cef" / "libaquarius.so").string());
-        ASSERT_TRUE(m_engine->loaded());
-        m_engine->bringUpBrowser();
-    }
-
-    void TearDown() override
-    {
-        m_engine.reset();
-        MainWindowFixture::TearDown();
-        m_server.stop();
-        BrowserWindowHandle = 0;
     }
 
     // Raises the resource event for `path`, with `during` run from the event
@@ -74,14 +58,10 @@ protected:
     // Lets held events run.
     static void runHeldEvents() { QTest::qWait(50); }
 
-    ListView &filtered() { return m_window->超级列表框_筛选结果; }
     QTreeView *filteredView() const
     {
         return qobject_cast<QTreeView *>(widget(u"超级列表框_筛选结果"));
     }
-
-    HttpTestServer m_server;
-    std::unique_ptr<StandIn> m_engine;
 };
 
 TEST_F(WaitingCapture, TheWindowTakesTheUserWhileASizeRequestWaits)

@@ -247,6 +247,20 @@ TEST_F(ProbeTest, SilentServerGivesZeroWithinTheReceiveLimit)
         [](const auto &log) { return log.size() == 1 && log[0].finished && log[0].closedEarly; }));
 }
 
+// A socket listening on 127.0.0.1 at a free port, with its address.
+int ListenOnLoopback(int backlog, sockaddr_in &address)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::listen(fd, backlog);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    return fd;
+}
+
 // A listening socket whose accept queue is full and never drained: further
 // connection attempts get no answer at all.
 class UnansweredListener
@@ -254,14 +268,8 @@ class UnansweredListener
 public:
     UnansweredListener()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 0);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_fd = ListenOnLoopback(0, address);
         m_port = ntohs(address.sin_port);
         while (m_fillers.size() < 16 && connectsAtOnce(address))
             ;
@@ -312,14 +320,8 @@ class TricklingServer
 public:
     TricklingServer(std::string opening, std::string piece)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 4);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_fd = ListenOnLoopback(4, address);
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this, opening = std::move(opening), piece = std::move(piece)] {
             trickle(opening, piece);
