@@ -356,7 +356,8 @@ private:
             return;
         char request[4096];
         [[maybe_unused]] const auto received = ::recv(client, request, sizeof request, 0);
-        bool sending = ::send(client, opening.data(), opening.size(), MSG_NOSIGNAL) > 0;
+        bool sending =
+            opening.empty() || ::send(client, opening.data(), opening.size(), MSG_NOSIGNAL) > 0;
         for (int i = 0; sending && i < 600; ++i) {
             pollfd watched{client, POLLIN, 0};
             if (::poll(&watched, 1, 100) == 1) {
