@@ -488,10 +488,12 @@ bool parseTarget(const Text &url, Target &target)
 }
 
 // A Location, relative or absolute, taken against the URL that answered it.
+// A redirect leads to http or https only: a server must not send the probe,
+// with an anonymous login, to whatever FTP host it names.
 bool followLocation(const Text &location, Target &target)
 {
     return curl_url_set(target.parsed.get(), CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-           readTarget(target);
+           readTarget(target) && target.scheme != "ftp";
 }
 
 } // namespace

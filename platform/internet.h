@@ -8,11 +8,11 @@
 //
 // What a URL handle does: a GET of the URL with no header of ours, never from a
 // cache, through the proxy the environment configures (http_proxy, https_proxy,
-// no_proxy ...), following redirects, with certificates verified. Only http,
-// https and ftp URLs open. The transfer stops as soon as the response headers
-// are in; the body is never read. Routines may be called from any thread; on
-// the GUI thread the open keeps the event loop turning while it waits, and an
-// urgent event of the user cuts it short (live_wait.h).
+// no_proxy ...), following redirects to http and https, with certificates
+// verified. Only http, https and ftp URLs open. The transfer stops as soon as
+// the response headers are in; the body is never read. Routines may be called
+// from any thread; on the GUI thread the open keeps the event loop turning
+// while it waits, and an urgent event of the user cuts it short (live_wait.h).
 
 #include "text.h"
 

@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/types.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -111,9 +113,27 @@ std::vector<pid_t> processIdsAscending()
     return pids;
 }
 
+// The real user of a process, from the first of the four ids on the Uid line
+// of its status; nothing when it cannot be read.
+std::optional<uid_t> realUserOf(pid_t pid)
+{
+    const Text status = procFile(pid, "status");
+    const std::size_t line = status.find("\nUid:");
+    if (line == Text::npos)
+        return std::nullopt;
+    const char *begin = status.c_str() + line + 5;
+    char *end = nullptr;
+    const unsigned long uid = std::strtoul(begin, &end, 10);
+    if (end == begin)
+        return std::nullopt;
+    return static_cast<uid_t>(uid);
+}
+
+// Only a process of the user who runs the program is ours to end, even when
+// the program runs with the right to end anyone's.
 bool mayEnd(pid_t pid)
 {
-    return pid > 0 && pid != ::getpid() && !hasExited(pid);
+    return pid > 0 && pid != ::getpid() && realUserOf(pid) == ::getuid() && !hasExited(pid);
 }
 
 pid_t findProcessByExecutableName(const Text &name)
@@ -161,9 +181,13 @@ private:
     XErrorHandler m_previous;
 };
 
-// The items of a 32-bit property (the Xlib hands them over as longs).
-std::vector<unsigned long> readLongs(Display *display, Window window, Atom property, Atom type)
+// The items of a property of the given type: 8-bit items as chars, 32-bit
+// ones as unsigned longs, the form in which Xlib hands them over.
+template <typename Item>
+std::vector<Item> readProperty(Display *display, Window window, Atom property, Atom type)
 {
+    static_assert(sizeof(Item) == 1 || std::is_same_v<Item, unsigned long>);
+    constexpr int itemFormat = sizeof(Item) == 1 ? 8 : 32;
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
@@ -172,25 +196,10 @@ std::vector<unsigned long> readLongs(Display *display, Window window, Atom prope
     const int status = XGetWindowProperty(display, window, property, 0, 1L << 16, False, type,
                                           &actualType, &format, &count, &remaining, &raw);
     const std::unique_ptr<unsigned char, XFreer> data(raw);
-    if (status != Success || !data || actualType != type || format != 32)
+    if (status != Success || !data || actualType != type || format != itemFormat)
         return {};
-    const auto *items = reinterpret_cast<const unsigned long *>(data.get());
-    return std::vector<unsigned long>(items, items + count);
-}
-
-std::string readUtf8Property(Display *display, Window window, Atom property, Atom utf8)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char *raw = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1L << 16, False, utf8,
-                                          &actualType, &format, &count, &remaining, &raw);
-    const std::unique_ptr<unsigned char, XFreer> data(raw);
-    if (status != Success || !data || actualType != utf8 || format != 8)
-        return {};
-    return std::string(reinterpret_cast<const char *>(data.get()), count);
+    const auto *items = reinterpret_cast<const Item *>(data.get());
+    return std::vector<Item>(items, items + count);
 }
 
 // WM_NAME may be Latin-1, compound text or UTF-8; Xlib converts all three.
@@ -211,8 +220,8 @@ std::string readWmName(Display *display, Window window)
 
 std::string windowTitle(Display *display, Window window, Atom netWmName, Atom utf8)
 {
-    std::string title = readUtf8Property(display, window, netWmName, utf8);
-    return title.empty() ? readWmName(display, window) : title;
+    const std::vector<char> title = readProperty<char>(display, window, netWmName, utf8);
+    return title.empty() ? readWmName(display, window) : std::string(title.begin(), title.end());
 }
 
 pid_t findWindowOwnerByTitle(const Text &name)
@@ -232,11 +241,12 @@ pid_t findWindowOwnerByTitle(const Text &name)
     const Atom utf8 = XInternAtom(display.get(), "UTF8_STRING", False);
     const std::string wanted = GbkToUtf8(name);
     const Window root = DefaultRootWindow(display.get());
-    for (const unsigned long window : readLongs(display.get(), root, clientList, XA_WINDOW)) {
+    for (const unsigned long window :
+         readProperty<unsigned long>(display.get(), root, clientList, XA_WINDOW)) {
         if (windowTitle(display.get(), window, netWmName, utf8) != wanted)
             continue;
         const std::vector<unsigned long> pid =
-            readLongs(display.get(), window, netWmPid, XA_CARDINAL);
+            readProperty<unsigned long>(display.get(), window, netWmPid, XA_CARDINAL);
         if (!pid.empty() && pid[0] <= static_cast<unsigned long>(INT_MAX) &&
             mayEnd(static_cast<pid_t>(pid[0])))
             return static_cast<pid_t>(pid[0]);

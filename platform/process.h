@@ -12,8 +12,9 @@
 // process in ascending pid order whose executable name equals `name` without
 // regard to ASCII case. The process is killed (SIGKILL); its exit status
 // cannot be chosen. The program's own process is never ended, nor one that
-// has already exited. True when a process was ended; an empty name or no
-// match does nothing and gives false.
+// has already exited, nor one whose real user is not the program's: such a
+// window or process is passed over as no match. True when a process was
+// ended; an empty name or no match does nothing and gives false.
 bool AppTerminateProcess(const Text &name);
 
 // Test seam: while set, AppTerminateProcess calls `hook` instead and gives its

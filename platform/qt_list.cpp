@@ -275,8 +275,14 @@ int QtListView::insertRow(const Text &column0)
 
 void QtListView::deleteRow(int row)
 {
-    if (m_model->rows().hasRow(row))
-        m_model->removeRow(row);
+    if (!m_model->rows().hasRow(row))
+        return;
+    // A single-selection view hands the current row's place, and with it the
+    // selection, to the row that moves up into it; the list's own rule is
+    // that the selection goes with its row, so none is left selected.
+    if (m_view && m_view->selectionModel() && m_view->currentIndex().row() == row)
+        m_view->selectionModel()->clear();
+    m_model->removeRow(row);
 }
 
 void QtListView::deleteAllRows()

@@ -40,14 +40,20 @@ protected:
         QWidget::showEvent(event);
         fitFrame();
     }
+    // The window manager frames the window only after it is shown; the window
+    // learns its frame then and is moved into it.
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        fitFrame();
+    }
 
 private:
     void fitFrame()
     {
-        const QSize frame = frameGeometry().size() - size();
-        if (frame.isEmpty() || size() + frame == m_outerSize)
-            return;
-        setFixedSize(m_outerSize - frame);
+        const QSize client = m_outerSize - (frameGeometry().size() - size());
+        if (client.isValid() && client != size())
+            setFixedSize(client);
     }
 
     QtWindow *m_owner;

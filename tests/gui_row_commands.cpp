@@ -51,6 +51,27 @@ protected:
 
     QString clipboard() const { return QApplication::clipboard()->text(); }
 
+    // A real right-click at `point` on the list, choosing `item` in the popup
+    // that it opens; false when no popup came. The chosen item runs later,
+    // from the event loop.
+    static bool rightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item)
+    {
+        bool popupSeen = false;
+        QTimer::singleShot(50, [&] {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            popupSeen = popup != nullptr;
+            if (!popup)
+                return;
+            for (QAction *action : popup->actions())
+                if (action->text() == item)
+                    popup->setActiveAction(action);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
+        return popupSeen;
+    }
+
     std::vector<Text> titles(const ListView &list) const
     {
         std::vector<Text> all;
@@ -165,25 +186,47 @@ TEST_F(RowCommands, PopupItemRunsAfterThePopupClosed)
 {
     focus(filteredWidget());
     auto *view = qobject_cast<QAbstractItemView *>(filteredWidget());
-    bool popupSeen = false;
-    QTimer::singleShot(50, [&] {
-        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        popupSeen = popup != nullptr;
-        if (!popup)
-            return;
-        for (QAction *action : popup->actions())
-            if (action->text() == QStringLiteral("复制"))
-                popup->setActiveAction(action);
-        QTest::keyClick(popup, Qt::Key_Return);
-    });
     const QRect row = view->visualRect(view->model()->index(2, 0));
-    QTest::mousePress(view->viewport(), Qt::RightButton, {}, row.center());
-    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, row.center());
-    EXPECT_TRUE(popupSeen);
+    EXPECT_TRUE(rightClickAndChoose(view, row.center(), QStringLiteral("复制")));
     // The press went on to the list and selected the row under the cursor;
     // the copy ran afterwards on that row.
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return clipboard() == QStringLiteral("http://h/c.mp4"); }));
+}
+
+TEST_F(RowCommands, AfterADeleteNoRowIsSelected)
+{
+    focus(filteredWidget());
+    auto *view = qobject_cast<QAbstractItemView *>(filteredWidget());
+    const QPoint firstRow = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, firstRow);
+    ASSERT_EQ(ListSelectedRow(filtered()), 0);
+    ASSERT_TRUE(rightClickAndChoose(view, firstRow, QStringLiteral("删除")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ListGetRowCount(filtered()) == 2; }));
+    EXPECT_EQ(ListSelectedRow(filtered()), -1);
+
+    // Over the empty area below the rows the press selects nothing, so a
+    // second delete has no row to remove.
+    LabelSetCaption(m_window->透明标签_常规数量, "stale");
+    const QPoint belowRows(firstRow.x(), view->viewport()->height() - 4);
+    ASSERT_FALSE(view->indexAt(belowRows).isValid());
+    ASSERT_TRUE(rightClickAndChoose(view, belowRows, QStringLiteral("删除")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return LabelGetCaption(m_window->透明标签_常规数量) != "stale"; }));
+    EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{"http://h/b.jpg", "http://h/c.mp4"}));
+    EXPECT_EQ(ListSelectedRow(filtered()), -1);
+    OnCopyMenu(*m_window);
+    OnOpenMenu(*m_window);
+    EXPECT_EQ(clipboard(), QString());
+    EXPECT_EQ(m_opened, std::vector<Text>{""});
+}
+
+TEST_F(RowCommands, DeletingAnotherRowKeepsTheSelectionOnItsRow)
+{
+    ListSetSelectedRow(filtered(), 2);
+    ListDeleteRow(filtered(), 0);
+    EXPECT_EQ(ListSelectedRow(filtered()), 1);
+    EXPECT_EQ(ListGetCellText(filtered(), ListSelectedRow(filtered()), 0), "http://h/c.mp4");
 }
 
 TEST_F(RowCommands, HeaderClicksToggleFromTheColumnZeroArrow)

@@ -15,9 +15,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -54,17 +56,24 @@ bool anotherProcessCalled(const std::string &name)
     return false;
 }
 
-// A running copy of /bin/sleep under a chosen file name; killed and reaped
-// when it goes out of scope if the test has not done so.
+// The user and group "nobody": another user than the one the tests run as.
+constexpr uid_t kOtherUser = 65534;
+
+// A running copy of /bin/sleep under a chosen file name, as this test's user
+// or, when given, as another user; killed and reaped when it goes out of
+// scope if the test has not done so.
 class SleepingProcess
 {
 public:
-    SleepingProcess(const std::string &folder, const std::string &fileName)
+    SleepingProcess(const std::string &folder, const std::string &fileName,
+                    std::optional<uid_t> user = std::nullopt)
     {
+        namespace fs = std::filesystem;
         const std::string program = folder + "/" + fileName;
-        std::filesystem::copy_file("/bin/sleep", program,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        fs::permissions(program,
+                        user ? fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+                             : fs::perms::owner_all);
         // The child's end of the pipe closes when exec succeeds: reading EOF
         // means the process already runs under its new name.
         int pipeFds[2];
@@ -73,6 +82,9 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(pipeFds[0]);
+            if (user &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
+                ::_exit(126);
             char *const args[] = {const_cast<char *>(program.c_str()), const_cast<char *>("300"),
                                   nullptr};
             ::execv(program.c_str(), args);
@@ -133,6 +145,18 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     std::string folder() const { return m_dir.path().toStdString(); }
 
+    // Processes of another user can be started only by root; their programs
+    // then lie in folders that user may enter.
+    bool canRunAsAnotherUser()
+    {
+        if (::getuid() != 0)
+            return false;
+        std::filesystem::permissions(folder(), std::filesystem::perms::owner_all |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
+        return true;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -154,6 +178,28 @@ TEST_F(TerminateProcessTest, EndsOnlyTheFirstVadidaInProcessOrder)
     EXPECT_TRUE(AppTerminateProcess("Vadida.exe"));
     EXPECT_TRUE(first.wasKilled());
     EXPECT_TRUE(second.isRunning());
+}
+
+TEST_F(TerminateProcessTest, EndsOnlyAProcessOfItsOwnUser)
+{
+    if (!canRunAsAnotherUser())
+        GTEST_SKIP() << "only root can start a process of another user";
+    const std::string fileName = uniqueName("NvUser");
+    std::filesystem::create_directory(folder() + "/theirs");
+    std::filesystem::create_directory(folder() + "/ours");
+    // Started first, theirs comes first in the process list.
+    SleepingProcess theirs(folder() + "/theirs", fileName, kOtherUser);
+    SleepingProcess ours(folder() + "/ours", fileName);
+    ASSERT_GT(theirs.pid(), 0);
+    ASSERT_GT(ours.pid(), 0);
+    ASSERT_TRUE(theirs.isRunning());
+
+    EXPECT_TRUE(AppTerminateProcess(fileName));
+    // Had theirs been ended instead, ours would sleep on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ours.isRunning(); }, 5000));
+    EXPECT_TRUE(ours.wasKilled());
+    EXPECT_FALSE(AppTerminateProcess(fileName));
+    EXPECT_TRUE(theirs.isRunning());
 }
 
 TEST_F(TerminateProcessTest, MatchesTheNameWithoutRegardToCase)
@@ -325,6 +371,21 @@ TEST_F(TerminateWindowOwnerTest, ComparesTheTitleAsTheProgramsText)
 
     EXPECT_TRUE(AppTerminateProcess("资源窗口 " + pid));
     EXPECT_TRUE(owner.wasKilled());
+}
+
+TEST_F(TerminateWindowOwnerTest, PassesOverAWindowOfAnotherUsersProcess)
+{
+    if (!canRunAsAnotherUser())
+        GTEST_SKIP() << "only root can start a process of another user";
+    const std::string name = uniqueName("NvTheirs");
+    SleepingProcess owner(folder(), uniqueName("NvOwner"), kOtherUser);
+    SleepingProcess named(folder(), name);
+    const ManagedWindow window(m_display.get(), name, static_cast<unsigned long>(owner.pid()));
+
+    EXPECT_TRUE(AppTerminateProcess(name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !named.isRunning(); }, 5000));
+    EXPECT_TRUE(named.wasKilled());
+    EXPECT_TRUE(owner.isRunning());
 }
 
 TEST_F(TerminateWindowOwnerTest, PassesOverItsOwnWindow)

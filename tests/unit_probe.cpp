@@ -165,6 +165,68 @@ TEST_F(ProbeTest, RedirectToAFileUrlGivesZero)
     EXPECT_EQ(QueryContentLength(m_server.url("/to-file")), 0);
 }
 
+// A listening socket that stands in for an FTP server: it says nothing, and
+// tells whether anyone connected to it.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 8);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    std::string url(const std::string &path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+    // Whether a connection is waiting to be accepted.
+    bool wasConnected() const
+    {
+        const int fd = ::accept(m_fd, nullptr, nullptr);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+};
+
+// An ftp address opens when it is asked for as such, but a server's redirect
+// may lead only to http or https: it must not send the probe, with an
+// anonymous login, to whatever FTP host it names.
+TEST_F(ProbeTest, RedirectToFtpGivesZeroWithoutConnecting)
+{
+    const ShortInternetLimits limits(2s, 300ms);
+    const SilentListener ftp;
+    m_server.addRedirect("/to-ftp", ftp.url("/file.mp4"));
+    m_server.addRedirect("/to-ftp-upper", "FTP" + ftp.url("/file.mp4").substr(3), 301);
+
+    EXPECT_EQ(QueryContentLength(m_server.url("/to-ftp")), 0);
+    EXPECT_EQ(QueryContentLength(m_server.url("/to-ftp-upper")), 0);
+    EXPECT_EQ(m_server.requestCount("/to-ftp"), 1);
+    EXPECT_FALSE(ftp.wasConnected());
+
+    // Asked for directly, the same address is opened: the silent server
+    // holds it until the receive limit.
+    EXPECT_EQ(QueryContentLength(ftp.url("/file.mp4")), 0);
+    EXPECT_TRUE(ftp.wasConnected());
+}
+
 TEST_F(ProbeTest, UrlsThatNeverOpenGiveZero)
 {
     m_server.addRoute("/len", sized("12345"));
