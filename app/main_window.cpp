@@ -226,7 +226,7 @@ void bindEvents(MainWindow &window)
         control->bind(
             binding.event,
             [&window, handler](const EventArgs &args) { return handler(window, args); },
-            binding.urgent ? EventUrgency(binding.urgent) : EventUrgency());
+            binding.urgent);
     }
 }
 

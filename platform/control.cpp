@@ -20,9 +20,8 @@ EventResult Control::raise(EventKind event, const EventArgs &args)
     }
     // The binding may be replaced while its handler runs.
     const EventHandler handler = binding.handler;
-    if (event == EventKind::ResourceLoadStart) {
-        event_gate::HandlerScope scope;
+    if (event != EventKind::ResourceLoadStart)
         return handler(args);
-    }
+    const event_gate::HandlerScope scope;
     return handler(args);
 }

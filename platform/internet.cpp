@@ -496,19 +496,6 @@ bool followLocation(const Text &location, Target &target)
            readTarget(target) && target.scheme != "ftp";
 }
 
-} // namespace
-
-InternetHandle InternetOpen()
-{
-    if (CurlLibrary::instance() == nullptr)
-        return {};
-    return InternetHandle(new InternetSession{s_reuseConnections.load(),
-                                              milliseconds(s_connectTimeoutMs.load()),
-                                              milliseconds(s_receiveTimeoutMs.load())});
-}
-
-namespace {
-
 // The request and the redirects it leads to, up to the final response.
 InternetUrlHandle openFollowingRedirects(CurlLibrary &library, const InternetSession &session,
                                          Target &target, RequestEnd &end)
@@ -529,6 +516,15 @@ InternetUrlHandle openFollowingRedirects(CurlLibrary &library, const InternetSes
 }
 
 } // namespace
+
+InternetHandle InternetOpen()
+{
+    if (CurlLibrary::instance() == nullptr)
+        return {};
+    return InternetHandle(new InternetSession{s_reuseConnections.load(),
+                                              milliseconds(s_connectTimeoutMs.load()),
+                                              milliseconds(s_receiveTimeoutMs.load())});
+}
 
 InternetUrlHandle InternetOpenUrl(const InternetHandle &internet, const Text &url)
 {
