@@ -61,8 +61,13 @@ private:
 class ScopedCurrentDirectory
 {
 public:
-    explicit ScopedCurrentDirectory(const fs::path &folder) : m_old(fs::current_path())
+    explicit ScopedCurrentDirectory(const fs::path &folder)
     {
+        // An earlier test may have left a folder current that is gone since.
+        std::error_code gone;
+        m_old = fs::current_path(gone);
+        if (gone)
+            m_old = NORVASK_TEST_BINARY_DIR;
         fs::current_path(folder);
     }
     ~ScopedCurrentDirectory() { fs::current_path(m_old); }
