@@ -18,11 +18,16 @@ void OnBrowserCreated(MainWindow &, AquaBrowser &浏览器)
     BrowserWindowHandle = handle;
 }
 
+bool OpenWillLoad(MainWindow &window)
+{
+    return BrowserWindowHandle != 0 && !EditGetText(window.编辑框_url).empty();
+}
+
 void OnOpenButtonClick(MainWindow &window)
 {
     AquaBrowser browser;
     PackInitBrowserVar(browser);
-    if (BrowserWindowHandle != 0 && !EditGetText(window.编辑框_url).empty()) {
+    if (OpenWillLoad(window)) {
         ListDeleteAllRows(window.超级列表框_筛选结果);
         ListDeleteAllRows(window.超级列表框_其他结果);
         browser = PackQueryBrowser(window.水星领航员1, BrowserWindowHandle);

@@ -18,6 +18,10 @@ extern Text StartPageAddress;
 // The key code of Enter, which opens the address typed in the URL box.
 inline constexpr int kEnterKey = 13;
 
+// Whether Open loads an address now: a browser exists and the URL box is not
+// empty. Otherwise Open and Enter change nothing.
+bool OpenWillLoad(MainWindow &window);
+
 void OnEngineReady(MainWindow &window);
 void OnBrowserCreated(MainWindow &window, AquaBrowser &浏览器);
 void OnOpenButtonClick(MainWindow &window);

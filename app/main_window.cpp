@@ -132,24 +132,25 @@ std::vector<MenuItemDesc> popupMenu()
     };
 }
 
-// A handler bound to one event of one control. An urgent event cuts short a
-// size request that a capture waits for, so that it takes effect at once.
+// A handler bound to one event of one control. An urgent event would pull the
+// page out from under a capture that waits for a size request: it cuts that
+// request short and takes effect once the capture has returned.
 struct Binding
 {
     const char *control;
     EventKind event;
     EventResult (*handler)(MainWindow &, const EventArgs &);
-    bool (*urgent)(const EventArgs &) = nullptr;
+    bool (*urgent)(MainWindow &, const EventArgs &) = nullptr;
 };
 
-bool always(const EventArgs &)
+bool openWillLoad(MainWindow &window, const EventArgs &)
 {
-    return true;
+    return OpenWillLoad(window);
 }
 
-bool isEnterKey(const EventArgs &args)
+bool enterWillLoad(MainWindow &window, const EventArgs &args)
 {
-    return args.keyCode == kEnterKey;
+    return args.keyCode == kEnterKey && OpenWillLoad(window);
 }
 
 template <void (*Handler)(MainWindow &)>
@@ -194,9 +195,9 @@ EventResult resourceLoadStart(MainWindow &window, const EventArgs &args)
 const Binding kBindings[] = {
     {kMainWindowName, EventKind::Created, noArguments<OnMainWindowCreated>},
     {kMainWindowName, EventKind::Destroy, noArguments<OnMainWindowDestroy>},
-    {"编辑框_url", EventKind::KeyDown, urlBoxKeyDown, isEnterKey},
+    {"编辑框_url", EventKind::KeyDown, urlBoxKeyDown, enterWillLoad},
     {"编辑框_url", EventKind::DoubleClick, pointerArguments<OnUrlBoxDoubleClick>},
-    {"按钮_打开", EventKind::Clicked, noArguments<OnOpenButtonClick>, always},
+    {"按钮_打开", EventKind::Clicked, noArguments<OnOpenButtonClick>, openWillLoad},
     {"水星领航员1", EventKind::EngineReady, noArguments<OnEngineReady>},
     {"水星领航员1", EventKind::BrowserCreated, browserCreated},
     {"水星领航员1", EventKind::ResourceLoadStart, resourceLoadStart},
@@ -223,10 +224,13 @@ void bindEvents(MainWindow &window)
     for (const Binding &binding : kBindings) {
         Control *control = window.built->find(binding.control);
         auto *handler = binding.handler;
+        EventUrgency urgency;
+        if (auto *urgent = binding.urgent)
+            urgency = [&window, urgent](const EventArgs &args) { return urgent(window, args); };
         control->bind(
             binding.event,
             [&window, handler](const EventArgs &args) { return handler(window, args); },
-            binding.urgent);
+            std::move(urgency));
     }
 }
 

@@ -4,7 +4,11 @@
 // turning its event loop during a load:
 //   - 200 small resources answered at once: the cost of the capture itself;
 //   - 20 resources whose every request, the browser's and the probe's, takes
-//     300 ms: the window must stay live while the probes wait.
+//     300 ms: the window must stay live while the probes wait, and a user's
+//     command must act at once. Header clicks on a list, posted to the event
+//     queue as the window system posts a user's, come every 97 ms during the
+//     loads with capture; it prints the longest and the median time from a
+//     click to its effect (the list's titles change).
 // Then it opens a small page 30 times and prints the engine's helper
 // processes and their memory along the way, which must stay flat.
 //
@@ -21,14 +25,20 @@
 #include "stall_meter.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +91,83 @@ int rows(MainWindow &window)
            ListGetRowCount(window.超级列表框_其他结果);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Clicks on the title of a list's first column, posted from a thread of its
+// own at a steady pace, and the time from each click to its effect.
+class HeaderClicker
+{
+public:
+    explicit HeaderClicker(QHeaderView *header) : m_header(header)
+    {
+        QObject::connect(header->model(), &QAbstractItemModel::headerDataChanged, header,
+                         [this](Qt::Orientation, int first, int) {
+                             if (first == 0)
+                                 noteEffect();
+                         });
+    }
+    ~HeaderClicker() { stop(); }
+
+    void start(std::chrono::milliseconds period)
+    {
+        m_running = true;
+        m_thread = std::thread([this, period] {
+            while (m_running) {
+                std::this_thread::sleep_for(period);
+                click();
+            }
+        });
+    }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Milliseconds from click to effect, of the clicks whose effect came.
+    std::vector<double> latencies() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_latencies;
+    }
+
+private:
+    void click()
+    {
+        QWidget *target = m_header->viewport();
+        const QPointF at(m_header->sectionViewportPosition(0) + 20.0, m_header->height() / 2.0);
+        const QPointF global = target->mapToGlobal(at);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending.push_back(Clock::now());
+        }
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                            Qt::LeftButton, Qt::LeftButton,
+                                                            Qt::NoModifier));
+        QCoreApplication::postEvent(target,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
+    void noteEffect()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pending.empty())
+            return;
+        m_latencies.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - m_pending.front()).count());
+        m_pending.pop_front();
+    }
+
+    QHeaderView *m_header;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    mutable std::mutex m_mutex;
+    std::deque<Clock::time_point> m_pending;
+    std::vector<double> m_latencies;
+};
+
 struct LoadFigures
 {
     double ms = 0;
@@ -109,15 +196,32 @@ LoadFigures timeLoad(MainWindow &window, const PageKind &page, bool capture)
             stalls.longestStallMs()};
 }
 
-void measure(MainWindow &window, HttpTestServer &server, const PageKind &page, bool &capture)
+void printCommandFigures(std::vector<double> latencies)
+{
+    if (latencies.empty()) {
+        std::printf("  header clicks:   no click took effect\n");
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("  header clicks:   %zu, click to effect: longest %6.1f ms, median %6.1f ms\n",
+                latencies.size(), latencies.back(), latencies[latencies.size() / 2]);
+}
+
+void measure(MainWindow &window, HttpTestServer &server, const PageKind &page, bool &capture,
+             HeaderClicker *clicker)
 {
     EditSetText(window.编辑框_url, server.url("/" + std::string(page.name) + ".html"));
+    capture = true;
     timeLoad(window, page, true); // warms the engine up
     LoadFigures with;
     LoadFigures without;
     for (int round = 0; round < kRounds; ++round) {
         capture = true;
+        if (clicker)
+            clicker->start(std::chrono::milliseconds(97));
         const LoadFigures a = timeLoad(window, page, true);
+        if (clicker)
+            clicker->stop();
         capture = false;
         const LoadFigures b = timeLoad(window, page, false);
         with.ms += a.ms / kRounds;
@@ -134,6 +238,8 @@ void measure(MainWindow &window, HttpTestServer &server, const PageKind &page, b
     std::printf("  ratio:           %8.2f\n", with.ms / without.ms);
     std::printf("  per resource:    %8.3f ms more with capture\n",
                 (with.ms - without.ms) / page.resources);
+    if (clicker)
+        printCommandFigures(clicker->latencies());
 }
 
 struct HelperFigures
@@ -175,6 +281,15 @@ void measureReopens(MainWindow &window, HttpTestServer &server, bool &capture)
     }
 }
 
+QTreeView *filteredListView()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *view = top->findChild<QTreeView *>(QStringLiteral(u"超级列表框_筛选结果")))
+            return view;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,8 +329,9 @@ int main(int argc, char **argv)
             OnResourceRequest(*window, *args.browser, *args.frame, *args.request, *args.copyData);
         return NoResult;
     });
-    measure(*window, server, kFastPage, capture);
-    measure(*window, server, kSlowPage, capture);
+    measure(*window, server, kFastPage, capture, nullptr);
+    HeaderClicker clicker(filteredListView()->header());
+    measure(*window, server, kSlowPage, capture, &clicker);
     measureReopens(*window, server, capture);
     window->window.close();
     window.reset();

@@ -23,6 +23,15 @@ namespace {
 // Qt 6 calls page interceptors on the GUI thread, and the load waits for the
 // answer: the handler runs right here. A page that is no longer its
 // browser's page raises nothing more, and its loads stop.
+//
+// The program relies on this engine raising no resource event while one is
+// being handled, even though the handler turns the event loop while it waits
+// (and may show a dialog or menu meanwhile). That holds because WebEngine
+// calls interceptRequest from one of Chromium's own tasks on the GUI thread,
+// and Chromium runs no task inside an event loop nested in one of its tasks:
+// only its own nestable run loops do. The next request's interceptor call is
+// such a task, so it waits until this one has returned. The end-to-end tests
+// check it.
 class ResourceInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:

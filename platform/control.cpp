@@ -11,17 +11,21 @@ EventResult Control::raise(EventKind event, const EventArgs &args)
     const auto it = m_handlers.find(event);
     if (it == m_handlers.end())
         return NoResult;
-    const Binding &binding = it->second;
-    if (event_gate::IsHeldKind(event) && event_gate::IsHolding()) {
-        const bool urgent = binding.urgent && binding.urgent(args);
-        event_gate::Hold(
-            this, [this, event, args] { raise(event, args); }, urgent);
+    const EventUrgency &urgent = it->second.urgent;
+    if (event_gate::MustDefer() && urgent && urgent(args)) {
+        event_gate::Defer(this, [this, event, args] { run(event, args); });
         return NoResult;
     }
+    return run(event, args);
+}
+
+EventResult Control::run(EventKind event, const EventArgs &args)
+{
+    const auto it = m_handlers.find(event);
+    if (it == m_handlers.end())
+        return NoResult;
     // The binding may be replaced while its handler runs.
-    const EventHandler handler = binding.handler;
-    if (event != EventKind::ResourceLoadStart)
-        return handler(args);
-    const event_gate::HandlerScope scope;
+    const EventHandler handler = it->second.handler;
+    const event_gate::HandlerScope scope(event == EventKind::ResourceLoadStart);
     return handler(args);
 }

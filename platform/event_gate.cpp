@@ -1,7 +1,5 @@
 #include "event_gate.h"
 
-#include "ui.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -11,18 +9,19 @@
 namespace event_gate {
 namespace {
 
-struct HeldAction
+struct DeferredAction
 {
     const Control *owner;
     std::function<void()> action;
-    bool urgent;
 };
 
 struct Gate
 {
     int runningHandlers = 0;
+    int runningResourceHandlers = 0;
     bool replayPosted = false;
-    std::deque<HeldAction> held;
+    bool replaying = false;
+    std::deque<DeferredAction> deferred;
     std::vector<CancellableWait *> waits;
 };
 
@@ -30,12 +29,6 @@ Gate &TheGate()
 {
     static Gate gate;
     return gate;
-}
-
-bool UrgentHeld()
-{
-    const auto &held = TheGate().held;
-    return std::any_of(held.begin(), held.end(), [](const HeldAction &a) { return a.urgent; });
 }
 
 void CancelWaits()
@@ -48,82 +41,91 @@ void CancelWaits()
 
 void Replay();
 
-// The held actions run from the event loop, after the handler and whatever
+// Deferred actions run from the event loop, after the handler and whatever
 // called it have returned.
 void PostReplay()
 {
     Gate &gate = TheGate();
-    if (gate.replayPosted || gate.held.empty() || !QCoreApplication::instance())
+    if (gate.replayPosted || gate.deferred.empty() || !QCoreApplication::instance())
         return;
     gate.replayPosted = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &Replay, Qt::QueuedConnection);
+}
+
+// Runs one deferred action to its end. Inside it, the actions still waiting
+// do not hold urgent events back: the action runs as if given now.
+void RunDeferred(DeferredAction next)
+{
+    Gate &gate = TheGate();
+    const bool outer = std::exchange(gate.replaying, true);
+    next.action();
+    gate.replaying = outer;
 }
 
 void Replay()
 {
     Gate &gate = TheGate();
     gate.replayPosted = false;
-    // A replayed handler may itself let a resource handler run (a dialog's
-    // event loop): what is still held then waits for that one.
-    while (!gate.held.empty() && gate.runningHandlers == 0) {
-        HeldAction next = std::move(gate.held.front());
-        gate.held.pop_front();
-        next.action();
+    // The replay may come from the event loop of a dialog or menu that a
+    // handler opened: then the actions wait until that handler has returned.
+    while (!gate.deferred.empty() && gate.runningHandlers == 0) {
+        DeferredAction next = std::move(gate.deferred.front());
+        gate.deferred.pop_front();
+        RunDeferred(std::move(next));
     }
 }
 
 } // namespace
 
-bool IsHolding()
+bool ResourceHandlerRunning()
 {
-    return TheGate().runningHandlers > 0;
+    return TheGate().runningResourceHandlers > 0;
 }
 
-bool IsHeldKind(EventKind event)
+bool MustDefer()
 {
-    switch (event) {
-    case EventKind::Clicked:
-    case EventKind::KeyDown:
-    case EventKind::DoubleClick:
-    case EventKind::RightButtonDown:
-    case EventKind::HeaderClicked:
-    case EventKind::MenuChosen:
-        return true;
-    default:
-        return false;
-    }
+    const Gate &gate = TheGate();
+    return gate.runningResourceHandlers > 0 || (!gate.deferred.empty() && !gate.replaying);
 }
 
-void Hold(const Control *owner, std::function<void()> action, bool urgent)
+void Defer(const Control *owner, std::function<void()> action)
 {
-    TheGate().held.push_back({owner, std::move(action), urgent});
-    if (urgent)
-        CancelWaits();
+    TheGate().deferred.push_back({owner, std::move(action)});
+    CancelWaits();
+    if (TheGate().runningHandlers == 0)
+        PostReplay();
 }
 
 void Forget(const Control *owner)
 {
-    auto &held = TheGate().held;
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [owner](const HeldAction &a) { return a.owner == owner; }),
-               held.end());
+    auto &deferred = TheGate().deferred;
+    deferred.erase(std::remove_if(deferred.begin(), deferred.end(),
+                                  [owner](const DeferredAction &a) { return a.owner == owner; }),
+                   deferred.end());
 }
 
-HandlerScope::HandlerScope()
+HandlerScope::HandlerScope(bool resource) : m_resource(resource)
 {
-    ++TheGate().runningHandlers;
+    Gate &gate = TheGate();
+    ++gate.runningHandlers;
+    if (m_resource)
+        ++gate.runningResourceHandlers;
 }
 
 HandlerScope::~HandlerScope()
 {
-    if (--TheGate().runningHandlers == 0)
+    Gate &gate = TheGate();
+    if (m_resource)
+        --gate.runningResourceHandlers;
+    if (--gate.runningHandlers == 0)
         PostReplay();
 }
 
 CancellableWait::CancellableWait(std::function<void()> cancel) : m_cancel(std::move(cancel))
 {
-    TheGate().waits.push_back(this);
-    if (UrgentHeld())
+    Gate &gate = TheGate();
+    gate.waits.push_back(this);
+    if (!gate.deferred.empty())
         this->cancel();
 }
 

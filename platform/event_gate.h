@@ -1,52 +1,62 @@
 #pragma once
 
-// Handlers run one at a time, also while a resource handler waits for the
-// network. That wait keeps the event loop turning, so the window repaints and
-// takes the user's typing, scrolling and clicks; but an event of the user
-// that would run a handler meanwhile is held, and handed to its handler, in
-// the order of arrival, once the resource handler has returned. An urgent
-// event (one that leaves the page, or closing the window) also cuts the wait
-// short, and every wait that begins while it is held ends at once, so that
-// it takes effect without delay. The count timer's ticks and the engine's
-// own events are never held.
+// Handlers run one at a time on the GUI thread, and a resource handler waits
+// for its size request with the event loop turning (live_wait.h). The user's
+// commands act at once meanwhile, on the row, selection, focus and pointer of
+// the moment they are given: the capture writes its row only once its request
+// has returned, and without turning the event loop, so nothing of the user's
+// can land between a row's insert and its cells.
+//
+// Deferred are only the events that would pull the page or the window out
+// from under the waiting handler: an Open that will load an address, and
+// closing the window. Such an urgent event cuts the wait short, and every wait
+// that begins while one is pending ends at once. Deferred actions run from the
+// event loop once no handler of ours is running any more, one at a time, in
+// the order they were given, each to its end: a dialog or menu that a handler
+// opened keeps them waiting until it has closed and its handler has returned,
+// so none ever runs inside another's dialog or menu.
+//
+// This relies on the engine raising no resource event while one waits (see
+// the engine's interceptor): a wait is never entered from within another.
 //
 // Everything here runs on the GUI thread.
 
 #include <functional>
 
 class Control;
-enum class EventKind;
-struct EventArgs;
 
 namespace event_gate {
 
-// True while a resource handler runs: user events are held.
-bool IsHolding();
+// True while a resource handler runs.
+bool ResourceHandlerRunning();
 
-// Whether events of this kind are held while a resource handler runs.
-bool IsHeldKind(EventKind event);
+// Whether an urgent event must be deferred now: a resource handler runs, or
+// deferred actions are still waiting their turn (outside their own run).
+bool MustDefer();
 
-// Runs `action` after the resource handlers that run now have returned,
-// after the events held before it; `owner` is the control it belongs to.
-// An urgent action cuts every wait short.
-void Hold(const Control *owner, std::function<void()> action, bool urgent);
+// Runs `action` once no handler runs any more, after the actions deferred
+// before it, and cuts every wait short. `owner` is the control it belongs to.
+void Defer(const Control *owner, std::function<void()> action);
 
-// Held actions of a control that goes are dropped.
+// Deferred actions of a control that goes are dropped.
 void Forget(const Control *owner);
 
-// Marks the run of a resource handler.
+// Marks the run of a handler; `resource` for the handler of a resource event.
 class HandlerScope
 {
 public:
-    HandlerScope();
+    explicit HandlerScope(bool resource);
     ~HandlerScope();
     HandlerScope(const HandlerScope &) = delete;
     HandlerScope &operator=(const HandlerScope &) = delete;
+
+private:
+    bool m_resource;
 };
 
 // A wait that an urgent event may cut short, from its start to its end;
 // `cancel` runs at most once, on the GUI thread, at once when an urgent
-// event is already held.
+// event is already pending.
 class CancellableWait
 {
 public:

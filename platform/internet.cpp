@@ -18,7 +18,8 @@
 // event loop turns (live_wait.h), so the window stays live however long the
 // server takes; the user may then cut it short. However the server trickles
 // its answer (interim responses, redirects, one header line at a time), a
-// request ends by the connect limit plus the receive limit in all.
+// request ends by the connect limit plus the receive limit in all. A cut, or
+// that limit, ends it at once whatever it waits for, a name lookup included.
 
 #include "internet.h"
 
@@ -370,6 +371,12 @@ void CurlLibrary::configure(CURL *easy, bool reuse)
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeaderData);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBodyData);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onConnected);
+    // A request that is cut short or runs out of time must not wait for a
+    // name lookup that hangs: taking the transfer off its multi handle would
+    // join the resolver thread. With this the thread is left to finish the
+    // lookup alone and free what it holds (a thread and its stack for as long
+    // as the system's resolver takes to give up).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     if (reuse) {
         curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
     } else {

@@ -156,16 +156,14 @@ private:
 void WindowWidget::closeEvent(QCloseEvent *event)
 {
     // A resource handler that waits for the network cannot be left: its wait
-    // is cut short and the window closes as soon as it has returned.
-    if (event_gate::IsHolding()) {
+    // is cut short and the window closes as soon as it, and any dialog or
+    // menu opened meanwhile, has returned.
+    if (event_gate::MustDefer()) {
         event->ignore();
-        event_gate::Hold(
-            m_owner,
-            [widget = QPointer<WindowWidget>(this)] {
-                if (widget)
-                    widget->close();
-            },
-            true);
+        event_gate::Defer(m_owner, [widget = QPointer<WindowWidget>(this)] {
+            if (widget)
+                widget->close();
+        });
         return;
     }
     m_owner->closing();

@@ -56,8 +56,10 @@ using EventResult = std::optional<bool>;
 inline constexpr EventResult NoResult = std::nullopt;
 using EventHandler = std::function<EventResult(const EventArgs &)>;
 
-// Whether an event, raised while a resource handler waits for the network,
-// must cut that wait short (see event_gate.h).
+// Whether an event would pull the page or the window out from under a
+// resource handler that waits for the network: then it cuts that wait short
+// and runs once the handler has returned (see event_gate.h). Asked only while
+// such a handler runs or deferred events wait their turn.
 using EventUrgency = std::function<bool(const EventArgs &)>;
 
 class Control
@@ -74,14 +76,16 @@ public:
     {
         m_handlers[event] = {std::move(handler), std::move(urgent)};
     }
-    // Runs the bound handler; NoResult when none is bound. A user's event
-    // raised while a resource handler waits is held and runs after it (see
-    // event_gate.h); it then gives NoResult too.
+    // Runs the bound handler; NoResult when none is bound. An urgent event
+    // raised while a resource handler waits runs after it (see event_gate.h);
+    // it then gives NoResult too.
     EventResult raise(EventKind event, const EventArgs &args = {});
 
     virtual bool hasInputFocus() const = 0;
 
 private:
+    EventResult run(EventKind event, const EventArgs &args);
+
     struct Binding
     {
         EventHandler handler;

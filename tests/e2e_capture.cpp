@@ -2,12 +2,17 @@
 // resource it loads captured with the server's exact length.
 
 #include "browser.h"
+#include "capture.h"
 #include "event_loop_wait.h"
 #include "http_test_server.h"
 #include "main_window_fixture.h"
 #include "pack.h"
 #include "process_tree.h"
+#include "qt_dialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -281,6 +286,56 @@ TEST_F(SlowPage, RepeatedOpensKeepTheHelperProcessesFlat)
     }
     WaitInEventLoop([] { return false; }, 500);
     EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
+}
+
+// While a capture waits, the user's popup menu and save dialog turn event
+// loops of their own inside it; the engine must still raise no resource event
+// until the capture has returned.
+TEST_F(SlowPage, NoResourceEventIsRaisedWhileOneWaits)
+{
+    ASSERT_TRUE(waitForBrowser());
+    int depth = 0;
+    int deepest = 0;
+    int raised = 0;
+    bool popupShown = false;
+    bool dialogShown = false;
+    const auto holdPopupOpen = [&] {
+        QTimer::singleShot(1000, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                popupShown = true;
+                popup->close();
+            }
+        });
+        auto *list = qobject_cast<QAbstractItemView *>(widget(u"超级列表框_筛选结果"));
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    };
+    SetSaveDialogDriverForTesting([&](QFileDialog &) {
+        dialogShown = true;
+        QTest::qWait(1000); // the user looks for a folder
+        return false;
+    });
+    m_window->水星领航员1.bind(EventKind::ResourceLoadStart, [&](const EventArgs &args) {
+        deepest = std::max(deepest, ++depth);
+        if (++raised == 3)
+            QTimer::singleShot(50, holdPopupOpen);
+        if (raised == 6)
+            QTimer::singleShot(50, [&] { m_window->按钮_常规结果导出.raise(EventKind::Clicked); });
+        OnResourceRequest(*m_window, *args.browser, *args.frame, *args.request, *args.copyData);
+        --depth;
+        return NoResult;
+    });
+    open("/slow.html");
+    const auto allSlowRows = [&] {
+        int rows = 0;
+        for (const auto &[url, row] : rowsByUrl())
+            rows += url.rfind(m_server.url("/slow/"), 0) == 0 && row[2] == "700" ? 1 : 0;
+        return rows == 20;
+    };
+    ASSERT_TRUE(WaitInEventLoop(allSlowRows, 60000));
+    EXPECT_TRUE(popupShown);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(RealEngine, EscWhileASizeRequestIsHeldClosesTheWindowAtOnce)

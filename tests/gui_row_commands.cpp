@@ -10,9 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QMenu>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -37,40 +35,7 @@ protected:
     QWidget *filteredWidget() { return widget(u"超级列表框_筛选结果"); }
     QWidget *otherWidget() { return widget(u"超级列表框_其他结果"); }
 
-    void focus(QWidget *target)
-    {
-        QWidget *top = target->window();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-        // A list lies on a page that may be hidden: show the page first.
-        m_window->选择夹1.setCurrentPage(target == widget(u"编辑框_url") ? 0 : 1);
-        m_window->选择夹2.setCurrentPage(target == otherWidget() ? 1 : 0);
-        target->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }));
-    }
-
     QString clipboard() const { return QApplication::clipboard()->text(); }
-
-    // A real right-click at `point` on the list, choosing `item` in the popup
-    // that it opens; false when no popup came. The chosen item runs later,
-    // from the event loop.
-    static bool rightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item)
-    {
-        bool popupSeen = false;
-        QTimer::singleShot(50, [&] {
-            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            popupSeen = popup != nullptr;
-            if (!popup)
-                return;
-            for (QAction *action : popup->actions())
-                if (action->text() == item)
-                    popup->setActiveAction(action);
-            QTest::keyClick(popup, Qt::Key_Return);
-        });
-        QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
-        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
-        return popupSeen;
-    }
 
     std::vector<Text> titles(const ListView &list) const
     {
@@ -187,7 +152,7 @@ TEST_F(RowCommands, PopupItemRunsAfterThePopupClosed)
     focus(filteredWidget());
     auto *view = qobject_cast<QAbstractItemView *>(filteredWidget());
     const QRect row = view->visualRect(view->model()->index(2, 0));
-    EXPECT_TRUE(rightClickAndChoose(view, row.center(), QStringLiteral("复制")));
+    EXPECT_TRUE(RightClickAndChoose(view, row.center(), QStringLiteral("复制")));
     // The press went on to the list and selected the row under the cursor;
     // the copy ran afterwards on that row.
     EXPECT_TRUE(
@@ -201,7 +166,7 @@ TEST_F(RowCommands, AfterADeleteNoRowIsSelected)
     const QPoint firstRow = view->visualRect(view->model()->index(0, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, firstRow);
     ASSERT_EQ(ListSelectedRow(filtered()), 0);
-    ASSERT_TRUE(rightClickAndChoose(view, firstRow, QStringLiteral("删除")));
+    ASSERT_TRUE(RightClickAndChoose(view, firstRow, QStringLiteral("删除")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return ListGetRowCount(filtered()) == 2; }));
     EXPECT_EQ(ListSelectedRow(filtered()), -1);
 
@@ -210,7 +175,7 @@ TEST_F(RowCommands, AfterADeleteNoRowIsSelected)
     LabelSetCaption(m_window->透明标签_常规数量, "stale");
     const QPoint belowRows(firstRow.x(), view->viewport()->height() - 4);
     ASSERT_FALSE(view->indexAt(belowRows).isValid());
-    ASSERT_TRUE(rightClickAndChoose(view, belowRows, QStringLiteral("删除")));
+    ASSERT_TRUE(RightClickAndChoose(view, belowRows, QStringLiteral("删除")));
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return LabelGetCaption(m_window->透明标签_常规数量) != "stale"; }));
     EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{"http://h/b.jpg", "http://h/c.mp4"}));

@@ -1,23 +1,71 @@
 // The window while a capture waits for a size request: it repaints and takes
-// the user's typing, clicks and tab changes; handlers the user's events would
-// run wait until the capture has written its row, and run then in order; Open,
-// Enter in the URL box and closing the window cut the wait short.
+// the user's typing, clicks and tab changes, and every command acts at once on
+// what was clicked. Only an Open that will load an address, Enter that does
+// so, and closing the window cut the wait short; they take effect once the
+// capture has written its row, one at a time and never inside a dialog.
 
+#include "browser.h"
 #include "capture_fixture.h"
 #include "pack.h"
+#include "qt_dialogs.h"
+#include "unanswered_lookups.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using Response = HttpTestServer::Response;
+
+// A size request's answer that waits until the test lets it go (or ten
+// seconds have passed, so that a test that fails still ends).
+class HeldAnswer
+{
+public:
+    HttpTestServer::Handler handler()
+    {
+        return [this](const HttpTestServer::Request &) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; });
+            Response response;
+            response.headers = {{"Content-Length", "1234"}};
+            response.framing = HttpTestServer::Framing::AsGiven;
+            return response;
+        };
+    }
+    void hold()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = false;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
 
 class WaitingCapture : public CaptureFixture
 {
@@ -38,30 +86,74 @@ protected:
         silent.neverAnswer = true;
         m_server.addRoute("/held.png", silent);
         m_server.addRoute("/held-too.png", silent);
+        m_server.addHandler("/answered-later.png", m_answer.handler());
     }
 
-    // Raises the resource event for `path`, with `during` run from the event
-    // loop once the size request is under way.
-    void captureWhile(const std::string &path, const std::function<void()> &during)
+    void TearDown() override
     {
-        const std::string url = m_server.url(path);
+        m_answer.release();
+        CaptureFixture::TearDown();
+    }
+
+    // Raises the resource event for `url`, with `during` run from the event
+    // loop once `started` says that the size request is under way.
+    void captureWhile(const std::string &url, const std::function<bool()> &started,
+                      const std::function<void()> &during)
+    {
         QTimer::singleShot(0, [&] {
-            m_server.waitFor([&](const auto &log) {
-                return std::any_of(log.begin(), log.end(),
-                                   [&](const auto &r) { return r.request.path == path; });
-            });
+            ASSERT_TRUE(started());
             during();
         });
         m_engine->resource(url);
     }
 
-    // Lets held events run.
-    static void runHeldEvents() { QTest::qWait(50); }
+    // The same, for a resource of the local server at `path`.
+    void captureWhile(const std::string &path, const std::function<void()> &during)
+    {
+        captureWhile(
+            m_server.url(path),
+            [&] {
+                return m_server.waitFor([&](const auto &log) {
+                    return std::any_of(log.begin(), log.end(),
+                                       [&](const auto &r) { return r.request.path == path; });
+                });
+            },
+            during);
+    }
+
+    // Lets deferred events run.
+    static void runDeferredEvents() { QTest::qWait(50); }
 
     QTreeView *filteredView() const
     {
         return qobject_cast<QTreeView *>(widget(u"超级列表框_筛选结果"));
     }
+
+    std::vector<Text> titles(const ListView &list) const
+    {
+        std::vector<Text> all;
+        for (int column = 0; column < ListGetColumnCount(list); ++column)
+            all.push_back(ListGetColumnTitle(list, column));
+        return all;
+    }
+
+    // Three rows in the filtered list, plain titles, nothing opened or copied.
+    void freshLists()
+    {
+        ListDeleteAllRows(filtered());
+        ListDeleteAllRows(other());
+        addRow(filtered(), {"http://h/b.jpg", "jpg", "900"});
+        addRow(filtered(), {"http://h/a.png", "png", "1000"});
+        addRow(filtered(), {"http://h/c.mp4", "mp4", "0"});
+        const std::vector<Text> plain{"网址", "类型", "大小(KB)"};
+        for (int column = 0; column < 3; ++column)
+            ListSetColumnTitle(filtered(), column, plain[static_cast<std::size_t>(column)]);
+        m_opened.clear();
+        m_messages.clear();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    HeldAnswer m_answer;
 };
 
 TEST_F(WaitingCapture, TheWindowTakesTheUserWhileASizeRequestWaits)
@@ -114,32 +206,227 @@ TEST_F(WaitingCapture, TheWindowTakesTheUserWhileASizeRequestWaits)
         const int row = ListGetCellText(filtered(), 0, 0) == m_server.url(c.path) ? 0 : 1;
         EXPECT_EQ(ListGetCellText(filtered(), row, 0), m_server.url(c.path));
         EXPECT_EQ(ListGetCellText(filtered(), row, 2), c.size);
-        runHeldEvents();
+        runDeferredEvents();
     }
 }
 
-TEST_F(WaitingCapture, ASortClickedDuringTheWaitRunsOnceTheRowIsWhole)
+// A command given while a size request waits: `act` gives it and checks, still
+// within the wait, that it has acted; `afterwards` checks what stands once the
+// capture has returned and deferred events have run.
+struct CommandCase
 {
-    // By URL the new row lands between the two; by size it goes to an end.
-    addRow(filtered(), {m_server.url("/a.png"), "png", "50"});
-    addRow(filtered(), {m_server.url("/z.png"), "png", "500"});
-    int rowsWhenSorted = -1;
-    captureWhile("/slow.png", [&] {
-        QHeaderView *header = filteredView()->header();
-        const QPoint onSizeTitle(header->sectionViewportPosition(2) + 20, header->height() / 2);
-        m_window->选择夹1.setCurrentPage(1);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onSizeTitle);
-        rowsWhenSorted = ListGetRowCount(filtered());
-    });
-    runHeldEvents();
+    const char *name;
+    std::function<void()> act;
+    std::function<void()> afterwards;
+};
 
-    EXPECT_EQ(rowsWhenSorted, 2) << "no row was added while the capture waited";
-    const std::vector<Text> sizes = column(filtered(), 2);
-    ASSERT_EQ(sizes.size(), 3u);
-    const auto bySize = [](const Text &a, const Text &b) { return std::stoll(a) < std::stoll(b); };
-    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end(), bySize) ||
-                std::is_sorted(sizes.rbegin(), sizes.rend(), bySize))
-        << sizes[0] << " " << sizes[1] << " " << sizes[2];
+TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
+{
+    const std::filesystem::path exported = m_dir / "exported.txt";
+    const Text exportedRows = "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n";
+    const Text nextPage = m_server.url("/next.html");
+    int loadsBefore = 0;
+    const std::vector<Text> down{"网址↓", "类型↓", "大小(KB)↓"};
+    const CommandCase cases[] = {
+        {"the popup menu comes at the click and copies the row clicked",
+         [&] {
+             focus(filteredView());
+             const QPoint row = RowCentre(filteredView(), 1); // b.jpg
+             const QPoint clickedAt = filteredView()->viewport()->mapToGlobal(row);
+             QCursor::setPos(clickedAt);
+             QRect popupAt;
+             QTimer::singleShot(0, [&] {
+                 if (QWidget *popup = QApplication::activePopupWidget())
+                     popupAt = popup->geometry();
+             });
+             EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("复制")));
+             EXPECT_TRUE(popupAt.contains(clickedAt + QPoint(1, 1))) << "popup not at the click";
+             EXPECT_TRUE(QTest::qWaitFor([] {
+                 return QApplication::clipboard()->text() == QStringLiteral("http://h/b.jpg");
+             }));
+         },
+         [] { EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/b.jpg")); }},
+
+        {"a header click sorts at once",
+         [&] {
+             focus(filteredView());
+             QHeaderView *header = filteredView()->header();
+             const QPoint onUrlTitle(header->sectionViewportPosition(0) + 20, header->height() / 2);
+             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onUrlTitle);
+             EXPECT_EQ(titles(filtered()), down);
+             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
+         },
+         [&] {
+             // The row came after the sort: it was placed by its address.
+             EXPECT_EQ(titles(filtered()), down);
+             EXPECT_EQ(ListGetRowCount(filtered()), 4);
+         }},
+
+        {"delete acts on the row selected, whatever the focus does next",
+         [&] {
+             focus(filteredView());
+             const QPoint row = RowCentre(filteredView(), 1); // b.jpg
+             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, row);
+             EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("删除")));
+             focus(widget(u"编辑框_url"));
+             EXPECT_EQ(column(filtered(), 0),
+                       (std::vector<Text>{"http://h/a.png", "http://h/c.mp4"}));
+             EXPECT_EQ(LabelGetCaption(m_window->透明标签_常规数量), "2");
+         },
+         [&] {
+             const std::vector<Text> urls = column(filtered(), 0);
+             EXPECT_EQ(std::count(urls.begin(), urls.end(), "http://h/b.jpg"), 0);
+             EXPECT_EQ(urls.size(), 3u);
+         }},
+
+        {"a double-click opens its row, a click on another row afterwards changes nothing",
+         [&] {
+             focus(filteredView());
+             const QPoint first = RowCentre(filteredView(), 0); // a.png
+             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
+             QTest::mouseDClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
+             EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"});
+             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {},
+                               RowCentre(filteredView(), 2));
+         },
+         [&] { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"}); }},
+
+        {"export writes the list as it stands, then Open waits for the capture",
+         [&] {
+             m_saveAnswers = {exported.string()};
+             EditSetText(m_window->编辑框_url, nextPage);
+             loadsBefore = m_engine->loadedUrlCount();
+             focus(widget(u"按钮_常规结果导出"));
+             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
+             ASSERT_EQ(m_messages.size(), 1u);
+             EXPECT_EQ(m_messages[0].text, "保存成功！");
+             focus(widget(u"按钮_打开"));
+             QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore);
+             EXPECT_EQ(ListGetRowCount(filtered()), 3);
+         },
+         [&] {
+             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
+             EXPECT_EQ(ListGetRowCount(filtered()), 0);
+             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
+         }},
+
+        {"an Open given while the save dialog is open runs after the export",
+         [&] {
+             EditSetText(m_window->编辑框_url, nextPage);
+             loadsBefore = m_engine->loadedUrlCount();
+             int loadsWhenTheDialogClosed = -1;
+             SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+                 QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+                 QTest::qWait(50);
+                 loadsWhenTheDialogClosed = m_engine->loadedUrlCount();
+                 TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+                 return true;
+             });
+             focus(widget(u"按钮_常规结果导出"));
+             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             EXPECT_EQ(loadsWhenTheDialogClosed, loadsBefore);
+             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
+         },
+         [&] {
+             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
+             EXPECT_EQ(ListGetRowCount(filtered()), 0);
+         }},
+
+        {"two export clicks open one dialog after the other",
+         [&] {
+             int open = 0;
+             int mostOpen = 0;
+             int shown = 0;
+             SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+                 mostOpen = std::max(mostOpen, ++open);
+                 ++shown;
+                 QTest::qWait(30); // the user takes a moment
+                 TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+                 --open;
+                 return true;
+             });
+             focus(widget(u"按钮_常规结果导出"));
+             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             EXPECT_EQ(shown, 2);
+             EXPECT_EQ(mostOpen, 1);
+             EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows);
+         },
+         [&] { EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows); }},
+
+        {"a double-click selects the URL box at once, so typing replaces the text",
+         [&] {
+             EditSetText(m_window->编辑框_url, "http://typed.example/page");
+             QWidget *box = widget(u"编辑框_url");
+             focus(box);
+             QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
+             QTest::keyClicks(box, QStringLiteral("x"));
+             EXPECT_EQ(EditGetText(m_window->编辑框_url), "x");
+         },
+         [&] {
+             QWidget *box = widget(u"编辑框_url");
+             focus(box);
+             QTest::keyClicks(box, QStringLiteral("y"));
+             EXPECT_EQ(EditGetText(m_window->编辑框_url), "xy");
+         }},
+    };
+    for (const CommandCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshLists();
+        std::filesystem::remove(exported);
+        m_answer.hold();
+        captureWhile("/answered-later.png", [&] {
+            c.act();
+            m_answer.release();
+        });
+        runDeferredEvents();
+        c.afterwards();
+        answerSaveDialogsFromTheList();
+    }
+}
+
+TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
+{
+    struct Case
+    {
+        const char *name;
+        bool browserExists;
+        Text address;
+        bool enter;
+    };
+    const Case cases[] = {
+        {"the Open button with an empty URL box", true, "", false},
+        {"Enter with an empty URL box", true, "", true},
+        {"the Open button before the browser exists", false, "http://h/next", false},
+        {"Enter before the browser exists", false, "http://h/next", true},
+    };
+    const std::int32_t handle = BrowserWindowHandle;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDeleteAllRows(filtered());
+        m_server.clearLog();
+        m_answer.hold();
+        EditSetText(m_window->编辑框_url, c.address);
+        BrowserWindowHandle = c.browserExists ? handle : 0;
+        const int loadsBefore = m_engine->loadedUrlCount();
+        captureWhile("/answered-later.png", [&] {
+            if (c.enter)
+                QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+            else
+                QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+            m_answer.release();
+        });
+        runDeferredEvents();
+        ASSERT_EQ(ListGetRowCount(filtered()), 1);
+        EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
+        EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore);
+        EXPECT_TRUE(m_server.waitFor([](const auto &log) {
+            return log.size() == 1 && log[0].finished && !log[0].closedEarly;
+        }));
+    }
+    BrowserWindowHandle = handle;
 }
 
 struct UrgentCase
@@ -175,11 +462,31 @@ TEST_F(WaitingCapture, OpenAndEnterCutAHeldSizeRequestShortAndTakeEffect)
             return log.size() == 1 && log[0].finished && log[0].closedEarly;
         }));
 
-        runHeldEvents();
+        runDeferredEvents();
         EXPECT_EQ(ListGetRowCount(filtered()), 0);
         ASSERT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
         EXPECT_EQ(Text(m_engine->loadedUrl(loadsBefore)), next);
     }
+}
+
+TEST_F(WaitingCapture, OpenCutsAWaitForANameLookupThatNeverAnswers)
+{
+    const UnansweredLookups lookups;
+    EditSetText(m_window->编辑框_url, m_server.url("/next.html"));
+    const int loadsBefore = m_engine->loadedUrlCount();
+    const std::string url = "http://pictures" + std::string(kUnansweredDomain) + "/a.png";
+    captureWhile(
+        url, [&] { return lookups.waitUntilWaiting(1); },
+        [&] { QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton); });
+    // The row was written while the lookup still waited.
+    EXPECT_EQ(lookups.waiting(), 1);
+    ASSERT_EQ(ListGetRowCount(filtered()), 1);
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 0), url);
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "0");
+
+    runDeferredEvents();
+    EXPECT_EQ(ListGetRowCount(filtered()), 0);
+    EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
 }
 
 TEST_F(WaitingCapture, TypingInTheUrlBoxDoesNotCutTheWait)
@@ -193,15 +500,15 @@ TEST_F(WaitingCapture, TypingInTheUrlBoxDoesNotCutTheWait)
     EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
 }
 
-TEST_F(WaitingCapture, WaitsThatBeginWhileOpenIsHeldEndAtOnce)
+TEST_F(WaitingCapture, WaitsThatBeginWhileOpenIsDeferredEndAtOnce)
 {
     EditSetText(m_window->编辑框_url, m_server.url("/next.html"));
     captureWhile("/held.png", [&] { QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton); });
-    // The engine raises the next resource before the held Open has run.
+    // The engine raises the next resource before the deferred Open has run.
     m_engine->resource(m_server.url("/held-too.png"));
     EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"0", "0"}));
 
-    runHeldEvents();
+    runDeferredEvents();
     EXPECT_EQ(ListGetRowCount(filtered()), 0);
 }
 
@@ -212,8 +519,43 @@ TEST_F(WaitingCapture, EscWhileASizeRequestIsHeldClosesTheWindowAfterTheCapture)
     ASSERT_EQ(ListGetRowCount(filtered()), 1);
     EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "0");
 
-    runHeldEvents();
+    runDeferredEvents();
     EXPECT_FALSE(widget(u"编辑框_探测格式")->window()->isVisible());
+    EXPECT_FALSE(PackEngineLoaded());
+    EXPECT_EQ(m_engine->quitCount(), 1);
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "png|webm");
+}
+
+TEST_F(WaitingCapture, EscWhileASaveDialogIsOpenInAWaitClosesTheWindowOnceTheExportIsDone)
+{
+    const std::filesystem::path exported = m_dir / "exported.txt";
+    freshLists();
+    EditSetText(m_window->编辑框_探测格式, "png|webm");
+    QWidget *window = widget(u"编辑框_探测格式")->window();
+    bool openWhenTheDialogClosed = false;
+    bool engineWhenExported = false;
+    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+        QTest::keyClick(widget(u"编辑框_探测格式"), Qt::Key_Escape);
+        QTest::qWait(50);
+        openWhenTheDialogClosed = window->isVisible();
+        TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+        return true;
+    });
+    SetMessageBoxHandlerForTesting([&](const MessageBoxCall &call) {
+        m_messages.push_back(call);
+        engineWhenExported = PackEngineLoaded();
+        return 0;
+    });
+    captureWhile("/held.png", [&] {
+        focus(widget(u"按钮_常规结果导出"));
+        QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    });
+    runDeferredEvents();
+
+    EXPECT_TRUE(openWhenTheDialogClosed);
+    EXPECT_TRUE(engineWhenExported);
+    EXPECT_EQ(ReadFileBytes(exported), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
+    EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(PackEngineLoaded());
     EXPECT_EQ(m_engine->quitCount(), 1);
     EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "png|webm");

@@ -7,6 +7,7 @@
 #include "internet.h"
 #include "probe.h"
 #include "text.h"
+#include "unanswered_lookups.h"
 
 #include <algorithm>
 #include <atomic>
@@ -459,6 +460,31 @@ TEST(Probe, TricklingServerGivesZeroWithinTheTotalLimit)
         EXPECT_EQ(QueryContentLength(server.url()), 0);
         EXPECT_TRUE(server.clientLeft());
     }
+}
+
+int ThreadsOfThisProcess()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+TEST(Probe, ANameLookupThatNeverAnswersGivesZeroWithinTheConnectLimit)
+{
+    const int threadsBefore = ThreadsOfThisProcess();
+    {
+        const UnansweredLookups lookups;
+        const ShortInternetLimits limits(300ms, 700ms);
+        EXPECT_EQ(QueryContentLength("http://pictures" + std::string(kUnansweredDomain) + "/a.png"),
+                  0);
+        // The probe gave up while the lookup still waited: the resolver's
+        // thread is left to finish it alone.
+        EXPECT_EQ(lookups.waiting(), 1);
+    }
+    // Once the lookup ends, its thread goes.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ThreadsOfThisProcess() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
 }
 
 TEST_F(ProbeTest, ConsecutiveProbesReuseAConnectionWhenNoBodyIsLeft)

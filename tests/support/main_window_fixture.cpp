@@ -7,12 +7,17 @@
 #include "program.h"
 #include "qt_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +44,49 @@ Text SaveDialogChoice(const QFileDialog &dialog)
     return QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
 }
 
+namespace {
+
+// Closes, unchosen, whatever popup opens within the next ten seconds.
+void CloseLatePopups()
+{
+    auto *closer = new QTimer(qApp);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(closer, &QTimer::timeout, closer, [closer, ticks] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        if (++*ticks == 50)
+            closer->deleteLater();
+    });
+    closer->start(200);
+}
+
+} // namespace
+
+bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item)
+{
+    bool popupSeen = false;
+    QTimer::singleShot(50, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        popupSeen = popup != nullptr;
+        if (!popup)
+            return;
+        for (QAction *action : popup->actions())
+            if (action->text() == item)
+                popup->setActiveAction(action);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
+    if (!popupSeen)
+        CloseLatePopups();
+    return popupSeen;
+}
+
+QPoint RowCentre(const QAbstractItemView *view, int row)
+{
+    return view->visualRect(view->model()->index(row, 0)).center();
+}
+
 void MainWindowFixture::SetUp()
 {
     ASSERT_TRUE(m_temp.isValid());
@@ -54,6 +102,11 @@ void MainWindowFixture::SetUp()
         return false;
     });
     SetAddressOpenerForTesting([this](const Text &address) { m_opened.push_back(address); });
+    answerSaveDialogsFromTheList();
+}
+
+void MainWindowFixture::answerSaveDialogsFromTheList()
+{
     SetSaveDialogDriverForTesting([this](QFileDialog &dialog) {
         m_saveDialogStarts.push_back(SaveDialogChoice(dialog));
         if (m_saveAnswers.empty())
@@ -115,6 +168,24 @@ QWidget *MainWindowFixture::widget(const char16_t *name) const
             return found;
     }
     return nullptr;
+}
+
+void MainWindowFixture::focus(QWidget *target)
+{
+    QWidget *top = target->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    // A control lies on a page that may be hidden: show the page first.
+    const QString name = target->objectName();
+    const bool onOpenPage = name == QStringLiteral(u"编辑框_url") ||
+                            name == QStringLiteral(u"编辑框_探测格式") ||
+                            name == QStringLiteral(u"按钮_打开");
+    const bool onOtherPage = name == QStringLiteral(u"超级列表框_其他结果") ||
+                             name == QStringLiteral(u"按钮_其他结果导出");
+    m_window->选择夹1.setCurrentPage(onOpenPage ? 0 : 1);
+    m_window->选择夹2.setCurrentPage(onOtherPage ? 1 : 0);
+    target->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }));
 }
 
 void MainWindowFixture::addRow(ListView &list, const std::vector<Text> &cells)

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QFileDialog;
+class QPoint;
 class QString;
 class QWidget;
 
@@ -28,12 +30,22 @@ void TypeIntoSaveDialog(QFileDialog &dialog, const QString &name);
 // bytes: before anything is typed, the file it starts with or its folder.
 Text SaveDialogChoice(const QFileDialog &dialog);
 
+// A real right-click at `point` on the list, choosing `item` in the popup that
+// it opens; false when no popup came at once. The chosen item runs later, from
+// the event loop. A popup that comes late is closed unchosen, so that a test
+// that fails still ends.
+bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item);
+// The centre of a list row, in the coordinates of the view's viewport.
+QPoint RowCentre(const QAbstractItemView *view, int row);
+
 class MainWindowFixture : public testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Save dialogs take the answers of m_saveAnswers (as SetUp arranges).
+    void answerSaveDialogsFromTheList();
     // Lays out config/: an empty skin library file and cef/, with the
     // stand-in engine in cef/ when asked.
     void layOutConfig(bool withStandInEngine);
@@ -45,6 +57,9 @@ protected:
 
     std::filesystem::path configDir() const { return m_dir / "config"; }
     QWidget *widget(const char16_t *name) const;
+    // Activates the window, shows the pages the control lies on and gives it
+    // the keyboard focus.
+    void focus(QWidget *target);
 
     // Rows put straight into a list, as capture would: URL then cells.
     void addRow(ListView &list, const std::vector<Text> &cells);
