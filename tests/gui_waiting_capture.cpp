@@ -387,6 +387,36 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
     }
 }
 
+TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitHoldsTheRowUntilItCloses)
+{
+    freshLists();
+    const std::filesystem::path exported = m_dir / "exported.txt";
+    int rowsWhileTheDialogWasOpen = -1;
+    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+        // The size comes back while the user is still in the dialog.
+        m_answer.release();
+        EXPECT_TRUE(m_server.waitFor([](const auto &log) {
+            return log.size() == 1 && log[0].finished && !log[0].closedEarly;
+        }));
+        QTest::qWait(50);
+        rowsWhileTheDialogWasOpen = ListGetRowCount(filtered());
+        TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+        return true;
+    });
+    m_server.clearLog();
+    m_answer.hold();
+    captureWhile("/answered-later.png", [&] {
+        focus(widget(u"按钮_常规结果导出"));
+        QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    });
+
+    EXPECT_EQ(rowsWhileTheDialogWasOpen, 3);
+    EXPECT_EQ(ReadFileBytes(exported), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
+    ASSERT_EQ(ListGetRowCount(filtered()), 4);
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 0), m_server.url("/answered-later.png"));
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
+}
+
 TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
 {
     struct Case
