@@ -1,7 +1,7 @@
 #include "main_window.h"
 
 #include "about_page.h"
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "list_export.h"
 #include "result_columns.h"

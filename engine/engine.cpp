@@ -5,8 +5,8 @@
 
 #include "engine.h"
 
-#include "browser.h"
 #include "gbk.h"
+#include "webengine_browser.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The real engine end to end: a local page opened through the URL box, every
 // resource it loads captured with the server's exact length.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "event_loop_wait.h"
 #include "http_test_server.h"

@@ -4,7 +4,7 @@
 // so, and closing the window cut the wait short; they take effect once the
 // capture has written its row, one at a time and never inside a dialog.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture_fixture.h"
 #include "pack.h"
 #include "qt_dialogs.h"

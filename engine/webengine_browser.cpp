@@ -2,7 +2,7 @@
 // that page so that each request is raised with the right browser, and a
 // filter on the parent that keeps the view covering it.
 
-#include "browser.h"
+#include "webengine_browser.h"
 
 #include "engine.h"
 #include "gbk.h"
