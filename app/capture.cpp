@@ -29,7 +29,7 @@ void addOtherRow(ListView &list, const Text &url, std::int64_t size)
 
 } // namespace
 
-void OnResourceRequest(MainWindow &window, AquaBrowser &, AquaFrame &, Request &request, bool &)
+void OnResourceRequest(MainWindow &window, AquaBrowser &, AquaFrame &, AquaRequest &request, bool &)
 {
     const Text url = PackGetRequestUrl(request);
     const std::int64_t size = QueryContentLength(url);

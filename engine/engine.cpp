@@ -128,7 +128,7 @@ bool RaiseResourceLoadStart(Browser *browser, const QUrl &url)
     const AqCallbacks callbacks = TheEngine().callbacks;
     if (!TheEngine().running || !callbacks.resource_load_start)
         return true;
-    auto request = Ref<Request>::adopt(new Request);
+    auto request = Ref<ResourceRequest>::adopt(new ResourceRequest);
     // The encoded form is plain ASCII, which code page 936 shares.
     request->url = url.toEncoded();
     auto frame = Ref<Frame>::adopt(new Frame);
@@ -259,7 +259,7 @@ void aq_frame_load_url(AqObject *frame, const char *url)
 
 int aq_request_url(AqObject *request, char *buf, int size)
 {
-    Request *r = As<Request>(request);
+    ResourceRequest *r = As<ResourceRequest>(request);
     const QByteArray url = r && TheEngine().running ? r->url : QByteArray();
     if (buf && size > 0) {
         const int copied = std::min<int>(url.size(), size - 1);

@@ -153,7 +153,7 @@ int OnResourceLoadStart(void *user, AqObject *browser, AqObject *frame, AqObject
             return 1;
         AquaBrowser eventBrowser = Borrow<AquaBrowser>(*engine, browser);
         AquaFrame eventFrame = Borrow<AquaFrame>(*engine, frame);
-        Request eventRequest = Borrow<Request>(*engine, request);
+        AquaRequest eventRequest = Borrow<AquaRequest>(*engine, request);
         bool copy = copyData && *copyData != 0;
         EventArgs args;
         args.browser = &eventBrowser;
@@ -298,7 +298,7 @@ void PackReleaseBrowser(AquaBrowser &browser)
     browser.reset();
 }
 
-Text PackGetRequestUrl(const Request &request)
+Text PackGetRequestUrl(const AquaRequest &request)
 {
     const PackEngine *engine = EngineFor(request);
     if (!engine)

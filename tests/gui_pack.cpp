@@ -131,7 +131,7 @@ protected:
         AquaFrame frame = PackGetMainFrame(browser);
         EXPECT_TRUE(frame.empty());
         PackLoadUrl(frame, "http://127.0.0.1/");
-        EXPECT_EQ(PackGetRequestUrl(Request()), "");
+        EXPECT_EQ(PackGetRequestUrl(AquaRequest()), "");
         PackReleaseFrame(frame);
         PackReleaseBrowser(browser);
         PackQuitEngine();
