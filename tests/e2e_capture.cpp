@@ -310,7 +310,7 @@ TEST_F(SlowPage, NoResourceEventIsRaisedWhileOneWaits)
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
     };
-    SetSaveDialogDriverForTesting([&](QFileDialog &) {
+    SetSaveDialogDriverForTest([&](QFileDialog &) {
         dialogShown = true;
         QTest::qWait(1000); // the user looks for a folder
         return false;

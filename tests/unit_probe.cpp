@@ -44,19 +44,19 @@ class ShortInternetLimits
 public:
     ShortInternetLimits(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
     {
-        SetInternetTimeoutsForTesting(connect, receive);
+        SetInternetTimeoutsForTest(connect, receive);
     }
     ~ShortInternetLimits()
     {
-        SetInternetTimeoutsForTesting(kInternetConnectTimeout, kInternetReceiveTimeout);
+        SetInternetTimeoutsForTest(kInternetConnectTimeout, kInternetReceiveTimeout);
     }
 };
 
 class ConnectionReuseOff
 {
 public:
-    ConnectionReuseOff() { SetInternetConnectionReuseForTesting(false); }
-    ~ConnectionReuseOff() { SetInternetConnectionReuseForTesting(true); }
+    ConnectionReuseOff() { SetInternetConnectionReuseForTest(false); }
+    ~ConnectionReuseOff() { SetInternetConnectionReuseForTest(true); }
 };
 
 Response sized(std::string body, int status = 200)
