@@ -47,7 +47,7 @@ Text SaveDialogChoice(const QFileDialog &dialog)
 namespace {
 
 // Closes, unchosen, whatever popup opens within the next ten seconds.
-void CloseLatePopups()
+void closeLatePopups()
 {
     auto *closer = new QTimer(qApp);
     auto ticks = std::make_shared<int>(0);
@@ -78,7 +78,7 @@ bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &i
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
     if (!popupSeen)
-        CloseLatePopups();
+        closeLatePopups();
     return popupSeen;
 }
 
