@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "probe.h"
+#include "result_columns.h"
 
 namespace {
 
@@ -16,19 +17,19 @@ Text resourceType(const Text &url)
 void addFilteredRow(ListView &list, const Text &url, const Text &type, std::int64_t size)
 {
     const int row = ListInsertRow(list, url);
-    ListSetCellText(list, row, 1, type);
-    ListSetCellText(list, row, 2, ConvertToText(size));
+    ListSetCellText(list, row, kFilteredType, type);
+    ListSetCellText(list, row, kFilteredSize, ConvertToText(size));
 }
 
 void addOtherRow(ListView &list, const Text &url, std::int64_t size)
 {
     const int row = ListInsertRow(list, url);
-    ListSetCellText(list, row, 1, ConvertToText(size));
+    ListSetCellText(list, row, kOtherSize, ConvertToText(size));
 }
 
 } // namespace
 
-void OnResourceRequest(MainWindow &window, AquaBrowser &, AquaFrame &, Request &request, bool &)
+void OnResourceRequest(MainWindow &window, AquaBrowser &, AquaFrame &, AquaRequest &request, bool &)
 {
     const Text url = PackGetRequestUrl(request);
     const std::int64_t size = QueryContentLength(url);

@@ -8,8 +8,8 @@
 
 struct MainWindow;
 
-void OnResourceRequest(MainWindow &window, AquaBrowser &浏览器, AquaFrame &框架, Request &request,
-                       bool &拷贝资源数据);
+void OnResourceRequest(MainWindow &window, AquaBrowser &浏览器, AquaFrame &框架,
+                       AquaRequest &request, bool &拷贝资源数据);
 // A lower-cased copy of the text.
 Text ToLowerText(const Text &text);
 void RefreshResultCounts(MainWindow &window);

@@ -3,19 +3,20 @@
 #include "dialogs.h"
 #include "disk_file.h"
 #include "main_window.h"
+#include "result_columns.h"
 
 namespace {
 
 constexpr const char *kSavedMessage = "保存成功！";
 
-// Appends column 0 of every row; true when every line was written.
+// Appends the address of every row; true when every line was written.
 bool appendAddresses(int file, const ListView &list)
 {
     bool allWritten = true;
     const int rows = ListGetRowCount(list);
     for (int row = 0; row < rows; ++row) {
         SeekFileEnd(file);
-        if (!WriteTextLines(file, ListGetCellText(list, row, 0)))
+        if (!WriteTextLines(file, ListGetCellText(list, row, kAddressColumn)))
             allWritten = false;
     }
     return allWritten;

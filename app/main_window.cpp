@@ -1,9 +1,10 @@
 #include "main_window.h"
 
 #include "about_page.h"
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "list_export.h"
+#include "result_columns.h"
 #include "row_commands.h"
 #include "size_sort.h"
 #include "startup.h"
@@ -60,10 +61,11 @@ ControlDesc button(std::string name, std::string parent, int page, Rect rect, Te
                    std::move(text));
 }
 
-ControlDesc listView(std::string name, int page, Rect rect, std::vector<ColumnDesc> columns)
+ControlDesc listView(std::string name, int page, Rect rect, std::span<const ResultColumn> columns)
 {
     ControlDesc desc = control(std::move(name), ControlKind::ListView, "选择夹2", page, rect);
-    desc.columns = std::move(columns);
+    for (const ResultColumn &column : columns)
+        desc.columns.push_back({column.title, column.width});
     return desc;
 }
 
@@ -260,14 +262,13 @@ WindowDesc MainWindowDescription()
         label("透明标签2", "选择夹2", 0, {8, 37, 66, 40}, "当前数量："),
         label("透明标签_常规数量", "选择夹2", 0, {70, 38, 66, 40}, "0"),
         button("按钮_常规结果导出", "选择夹2", 0, {778, 32, 69, 32}, "导出"),
-        listView("超级列表框_筛选结果", 0, {8, 70, 840, 368},
-                 {{"网址", 600}, {"类型", 100}, {"大小(KB)", 100}}),
+        listView("超级列表框_筛选结果", 0, {8, 70, 840, 368}, kFilteredColumns),
         saveDialog(),
         // The other results page.
         label("透明标签5", "选择夹2", 1, {10, 39, 66, 40}, "当前数量："),
         label("透明标签_其他数量", "选择夹2", 1, {72, 40, 66, 40}, "0"),
         countTimer(),
-        listView("超级列表框_其他结果", 1, {8, 73, 840, 368}, {{"网址", 700}, {"大小(KB)", 100}}),
+        listView("超级列表框_其他结果", 1, {8, 73, 840, 368}, kOtherColumns),
         button("按钮_其他结果导出", "选择夹2", 1, {778, 34, 69, 32}, "导出"),
         // The about page.
         redCaption("透明标签6", 2, {9, 30, 107, 40}, "关于我："),

@@ -3,6 +3,7 @@
 #include "capture.h"
 #include "desktop.h"
 #include "main_window.h"
+#include "result_columns.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ void onFocusedList(MainWindow &window, RowAction action)
 
 void openRow(MainWindow &, ListView &list, int row)
 {
-    AppOpenAddress(ListGetCellText(list, row, 0));
+    AppOpenAddress(ListGetCellText(list, row, kAddressColumn));
 }
 
 void copyRow(MainWindow &, ListView &list, int row)
 {
-    SetClipboardText(ListGetCellText(list, row, 0));
+    SetClipboardText(ListGetCellText(list, row, kAddressColumn));
 }
 
 void deleteRow(MainWindow &window, ListView &list, int row)

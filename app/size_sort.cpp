@@ -2,8 +2,9 @@
 
 #include "list_sort.h"
 #include "main_window.h"
+#include "result_columns.h"
 
-#include <vector>
+#include <span>
 
 namespace {
 
@@ -16,17 +17,17 @@ struct SizeSortedList
 {
     ListView &list;
     int sizeColumn;
-    std::vector<Text> titles; // design-time titles, column 0 first
+    std::span<const ResultColumn> columns;
 };
 
 SizeSortedList filteredList(MainWindow &window)
 {
-    return {window.超级列表框_筛选结果, 2, {"网址", "类型", "大小(KB)"}};
+    return {window.超级列表框_筛选结果, kFilteredSize, kFilteredColumns};
 }
 
 SizeSortedList otherList(MainWindow &window)
 {
-    return {window.超级列表框_其他结果, 1, {"网址", "大小(KB)"}};
+    return {window.超级列表框_其他结果, kOtherSize, kOtherColumns};
 }
 
 void sortAndTitle(const SizeSortedList &target, Direction direction)
@@ -34,13 +35,13 @@ void sortAndTitle(const SizeSortedList &target, Direction direction)
     const bool ascending = direction == Direction::SmallestFirst;
     SortListByColumn(target.list, target.sizeColumn, nullptr, 0, std::nullopt, ascending);
     const Text arrow = ascending ? kUpArrow : kDownArrow;
-    for (int column = 0; column < static_cast<int>(target.titles.size()); ++column)
-        ListSetColumnTitle(target.list, column, target.titles[column] + arrow);
+    for (const ResultColumn &column : target.columns)
+        ListSetColumnTitle(target.list, column.column, column.title + arrow);
 }
 
 void toggleSort(const SizeSortedList &target)
 {
-    const Text title = ListGetColumnTitle(target.list, 0);
+    const Text title = ListGetColumnTitle(target.list, kAddressColumn);
     const bool largestFirstShown = FindTextFirst(title, kDownArrow) != -1;
     sortAndTitle(target, largestFirstShown ? Direction::SmallestFirst : Direction::LargestFirst);
 }

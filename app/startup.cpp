@@ -17,8 +17,8 @@ constexpr const char *kDefaultFilter = "jpg|png|mp4";
 constexpr const char *kStartupMessage = "配置文件不完整，程序退出";
 constexpr int kDirectoryAttribute = 16;
 
-void MainModuleInitBody() {}
-void SkinModuleInitBody() {}
+void mainModuleInitBody() {}
+void skinModuleInitBody() {}
 
 void endWithStartupMessage()
 {
@@ -45,14 +45,14 @@ struct ExitCleanup
 
 int InitMainModule()
 {
-    MainModuleInitBody();
+    mainModuleInitBody();
     return 0;
 }
 
 int InitSkinModule()
 {
     LocateSkinLibrary("");
-    SkinModuleInitBody();
+    skinModuleInitBody();
     return 0;
 }
 

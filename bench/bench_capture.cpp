@@ -14,7 +14,7 @@
 //
 // Needs a display: xvfb-run -a build/bench/bench_capture
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "event_loop_wait.h"
 #include "files.h"

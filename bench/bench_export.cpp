@@ -46,9 +46,9 @@ int main(int argc, char **argv)
     std::ofstream(dir / "config" / "SkinH_EL.dll");
     SetRunDirectoryForTest(dir.string());
     SetTerminateProcessHookForTest([](const Text &) { return false; });
-    SetMessageBoxHandlerForTesting([](const MessageBoxCall &) { return 0; });
+    SetMessageBoxHandlerForTest([](const MessageBoxCall &) { return 0; });
     const Text target = (dir / "export.txt").string();
-    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(target)));
         return true;
     });

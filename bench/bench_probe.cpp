@@ -33,7 +33,7 @@ struct Samples
 void probeAll(HttpTestServer &server, const std::string &prefix, std::int64_t firstLength,
               bool reuse, Samples &samples)
 {
-    SetInternetConnectionReuseForTesting(reuse);
+    SetInternetConnectionReuseForTest(reuse);
     const int connectionsBefore = server.connectionCount();
     for (int i = 0; i < kUrls; ++i) {
         const std::string url = server.url(prefix + std::to_string(i));
@@ -44,7 +44,7 @@ void probeAll(HttpTestServer &server, const std::string &prefix, std::int64_t fi
         samples.allRight = samples.allRight && length == firstLength + i;
     }
     samples.connections += server.connectionCount() - connectionsBefore;
-    SetInternetConnectionReuseForTesting(true);
+    SetInternetConnectionReuseForTest(true);
 }
 
 void print(const char *kind, const char *mode, Samples &samples)

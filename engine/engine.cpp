@@ -5,8 +5,8 @@
 
 #include "engine.h"
 
-#include "browser.h"
 #include "gbk.h"
+#include "webengine_browser.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,58 +43,58 @@ struct Engine
 
 // Never destroyed: objects handed out may be released at any time, also while
 // the process ends.
-Engine &TheEngine()
+Engine &theEngine()
 {
     static Engine *engine = new Engine;
     return *engine;
 }
 
-std::string TextOf(const char *text)
+std::string textOf(const char *text)
 {
     return text ? text : "";
 }
 
-QString FromGbk(const char *text)
+QString fromGbk(const char *text)
 {
-    return QString::fromStdString(GbkToUtf8(TextOf(text)));
+    return QString::fromStdString(GbkToUtf8(textOf(text)));
 }
 
 // Qt WebEngine starts its helper from this path when it first initialises.
-void UseHelperProcessIn(const QString &engineDir)
+void useHelperProcessIn(const QString &engineDir)
 {
     const QFileInfo helper(engineDir + u'/' + QLatin1String(kHelperProcessName));
     if (helper.isFile())
         qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(helper.absoluteFilePath()));
 }
 
-template <typename Call> void Later(Call call)
+template <typename Call> void later(Call call)
 {
     QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
 }
 
-bool IsCurrentRun(std::uint64_t run)
+bool isCurrentRun(std::uint64_t run)
 {
-    const Engine &engine = TheEngine();
+    const Engine &engine = theEngine();
     return engine.running && engine.run == run;
 }
 
-void AnnounceReady(std::uint64_t run)
+void announceReady(std::uint64_t run)
 {
-    const AqCallbacks callbacks = TheEngine().callbacks;
-    if (IsCurrentRun(run) && callbacks.engine_ready)
+    const AqCallbacks callbacks = theEngine().callbacks;
+    if (isCurrentRun(run) && callbacks.engine_ready)
         callbacks.engine_ready(callbacks.user);
 }
 
-void AnnounceCreated(std::uint64_t run, Browser *browser)
+void announceCreated(std::uint64_t run, Browser *browser)
 {
-    const AqCallbacks callbacks = TheEngine().callbacks;
-    if (IsCurrentRun(run) && callbacks.browser_created)
+    const AqCallbacks callbacks = theEngine().callbacks;
+    if (isCurrentRun(run) && callbacks.browser_created)
         callbacks.browser_created(callbacks.user, browser);
 }
 
-void Forget(Browser *browser)
+void forget(Browser *browser)
 {
-    auto &browsers = TheEngine().browsers;
+    auto &browsers = theEngine().browsers;
     const auto it = std::find_if(browsers.begin(), browsers.end(),
                                  [browser](const Ref<Browser> &b) { return b.get() == browser; });
     if (it != browsers.end())
@@ -104,19 +104,19 @@ void Forget(Browser *browser)
 // The window handle is an id of the engine's own, never reused: making the
 // view a native window to take its X11 id would make the page's own child
 // widget native too, which Qt WebEngine does not survive.
-void Register(Ref<Browser> browser)
+void registerBrowser(Ref<Browser> browser)
 {
-    Engine &engine = TheEngine();
+    Engine &engine = theEngine();
     browser->windowHandle = ++engine.lastWindowHandle;
     QObject::connect(browser->view, &QObject::destroyed, qApp,
-                     [raw = browser.get()] { Forget(raw); });
+                     [raw = browser.get()] { forget(raw); });
     engine.browsers.push_back(std::move(browser));
 }
 
-Browser *LiveBrowser(AqObject *object)
+Browser *liveBrowser(AqObject *object)
 {
     Browser *browser = As<Browser>(object);
-    return TheEngine().running && browser && browser->view ? browser : nullptr;
+    return theEngine().running && browser && browser->view ? browser : nullptr;
 }
 
 } // namespace
@@ -125,19 +125,19 @@ namespace aquarius {
 
 bool RaiseResourceLoadStart(Browser *browser, const QUrl &url)
 {
-    const AqCallbacks callbacks = TheEngine().callbacks;
-    if (!TheEngine().running || !callbacks.resource_load_start)
+    const AqCallbacks callbacks = theEngine().callbacks;
+    if (!theEngine().running || !callbacks.resource_load_start)
         return true;
-    auto request = Ref<Request>::adopt(new Request);
+    auto request = Ref<ResourceRequest>::adopt(new ResourceRequest);
     // The encoded form is plain ASCII, which code page 936 shares.
     request->url = url.toEncoded();
     auto frame = Ref<Frame>::adopt(new Frame);
     frame->browser = Ref<Browser>::share(browser);
     int copyData = 0;
-    ++TheEngine().raisingResourceEvent;
+    ++theEngine().raisingResourceEvent;
     const int answer = callbacks.resource_load_start(callbacks.user, browser, frame.get(),
                                                      request.get(), &copyData);
-    --TheEngine().raisingResourceEvent;
+    --theEngine().raisingResourceEvent;
     return answer != 0;
 }
 
@@ -147,21 +147,21 @@ extern "C" {
 
 int aq_start(const AqCallbacks *callbacks, const char *engine_dir)
 {
-    Engine &engine = TheEngine();
+    Engine &engine = theEngine();
     if (engine.running || !callbacks || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 0;
-    UseHelperProcessIn(QFile::decodeName(engine_dir));
+    useHelperProcessIn(QFile::decodeName(engine_dir));
     engine.profile = new QWebEngineProfile; // no storage name: off the record
     engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
     engine.callbacks = *callbacks;
     engine.running = true;
-    Later([run = ++engine.run] { AnnounceReady(run); });
+    later([run = ++engine.run] { announceReady(run); });
     return 1;
 }
 
 void aq_quit(void)
 {
-    Engine &engine = TheEngine();
+    Engine &engine = theEngine();
     if (!engine.running)
         return;
     engine.running = false;
@@ -175,24 +175,24 @@ void aq_quit(void)
     engine.browsers.clear();
     engine.profile = nullptr;
     if (engine.raisingResourceEvent > 0)
-        Later(std::move(closeAll));
+        later(std::move(closeAll));
     else
         closeAll();
 }
 
 int aq_create_browser(void *parent, const char *url, const AqBrowserSettings *settings)
 {
-    Engine &engine = TheEngine();
+    Engine &engine = theEngine();
     if (!engine.running || !parent)
         return 0;
     const AqBrowserSettings defaults{};
     Ref<Browser> browser = CreateBrowser(static_cast<QWidget *>(parent), engine.profile,
                                          settings ? *settings : defaults);
     Browser *raw = browser.get();
-    Register(std::move(browser));
-    LoadAddressAnew(*raw, FromGbk(url));
-    Later([run = engine.run, created = Ref<Browser>::share(raw)] {
-        AnnounceCreated(run, created.get());
+    registerBrowser(std::move(browser));
+    LoadAddressAnew(*raw, fromGbk(url));
+    later([run = engine.run, created = Ref<Browser>::share(raw)] {
+        announceCreated(run, created.get());
     });
     return 1;
 }
@@ -200,7 +200,7 @@ int aq_create_browser(void *parent, const char *url, const AqBrowserSettings *se
 AqObject *aq_browser_get_host(AqObject *browser)
 {
     Browser *owner = As<Browser>(browser);
-    if (!TheEngine().running || !owner)
+    if (!theEngine().running || !owner)
         return nullptr;
     auto *host = new Host;
     host->browser = Ref<Browser>::share(owner);
@@ -210,12 +210,12 @@ AqObject *aq_browser_get_host(AqObject *browser)
 int64_t aq_host_window_handle(AqObject *host)
 {
     Host *h = As<Host>(host);
-    return h && LiveBrowser(h->browser.get()) ? h->browser->windowHandle : 0;
+    return h && liveBrowser(h->browser.get()) ? h->browser->windowHandle : 0;
 }
 
 AqObject *aq_query_browser(int64_t handle)
 {
-    Engine &engine = TheEngine();
+    Engine &engine = theEngine();
     if (!engine.running || handle == 0)
         return nullptr;
     for (const Ref<Browser> &browser : engine.browsers) {
@@ -230,7 +230,7 @@ AqObject *aq_query_browser(int64_t handle)
 AqObject *aq_browser_main_frame(AqObject *browser)
 {
     Browser *owner = As<Browser>(browser);
-    if (!TheEngine().running || !owner)
+    if (!theEngine().running || !owner)
         return nullptr;
     auto *frame = new Frame;
     frame->browser = Ref<Browser>::share(owner);
@@ -240,27 +240,27 @@ AqObject *aq_browser_main_frame(AqObject *browser)
 void aq_frame_load_url(AqObject *frame, const char *url)
 {
     Frame *f = As<Frame>(frame);
-    if (!f || !LiveBrowser(f->browser.get()) || TextOf(url).empty())
+    if (!f || !liveBrowser(f->browser.get()) || textOf(url).empty())
         return;
     // A load replaces the page, which cannot go while its interceptor runs:
     // it stops raising events at once and goes once the event loop is back,
     // before the new page loads.
-    if (TheEngine().raisingResourceEvent > 0) {
-        Later([run = TheEngine().run, browser = Ref<Browser>::share(f->browser.get()),
-               old = LetPageGo(*f->browser), address = FromGbk(url)] {
-            DeletePage(old, TheEngine().raisingResourceEvent > 0);
-            if (IsCurrentRun(run) && browser->view)
+    if (theEngine().raisingResourceEvent > 0) {
+        later([run = theEngine().run, browser = Ref<Browser>::share(f->browser.get()),
+               old = LetPageGo(*f->browser), address = fromGbk(url)] {
+            DeletePage(old, theEngine().raisingResourceEvent > 0);
+            if (isCurrentRun(run) && browser->view)
                 LoadAddressAnew(*browser, address);
         });
         return;
     }
-    LoadAddressAnew(*f->browser, FromGbk(url));
+    LoadAddressAnew(*f->browser, fromGbk(url));
 }
 
 int aq_request_url(AqObject *request, char *buf, int size)
 {
-    Request *r = As<Request>(request);
-    const QByteArray url = r && TheEngine().running ? r->url : QByteArray();
+    ResourceRequest *r = As<ResourceRequest>(request);
+    const QByteArray url = r && theEngine().running ? r->url : QByteArray();
     if (buf && size > 0) {
         const int copied = std::min<int>(url.size(), size - 1);
         std::memcpy(buf, url.constData(), copied);

@@ -105,7 +105,7 @@ struct Frame : AqObject
     Ref<Browser> browser;
 };
 
-struct Request : AqObject
+struct ResourceRequest : AqObject
 {
     QByteArray url;
 };

@@ -30,7 +30,7 @@ std::uint32_t GetUptimeMillis()
     return static_cast<std::uint32_t>(millis);
 }
 
-void SetNextUptimeReadings(std::vector<std::uint32_t> readings)
+void SetNextUptimeReadingsForTest(std::vector<std::uint32_t> readings)
 {
     scriptedReadings().assign(readings.begin(), readings.end());
 }

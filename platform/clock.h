@@ -11,4 +11,4 @@ std::uint32_t GetUptimeMillis();
 
 // Test seam: the next calls return these readings in turn; after the last
 // one the real counter is read again.
-void SetNextUptimeReadings(std::vector<std::uint32_t> readings);
+void SetNextUptimeReadingsForTest(std::vector<std::uint32_t> readings);

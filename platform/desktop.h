@@ -15,4 +15,4 @@ void SetClipboardText(const Text &text);
 void AppOpenAddress(const Text &address);
 // Tests replace the system's opener with a recorder; an empty function
 // restores it.
-void SetAddressOpenerForTesting(std::function<void(const Text &)> opener);
+void SetAddressOpenerForTest(std::function<void(const Text &)> opener);

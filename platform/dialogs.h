@@ -22,4 +22,4 @@ struct MessageBoxCall
 };
 // With a handler set, message boxes are not shown: the handler gets the call
 // and gives the answer. An empty function restores the real box.
-void SetMessageBoxHandlerForTesting(std::function<int(const MessageBoxCall &)> handler);
+void SetMessageBoxHandlerForTest(std::function<int(const MessageBoxCall &)> handler);

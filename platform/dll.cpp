@@ -114,7 +114,7 @@ void *TakeBoundExport()
     return std::exchange(registry().pendingExport, nullptr);
 }
 
-std::vector<Text> HeldDllPaths()
+std::vector<Text> HeldDllPathsForTest()
 {
     std::vector<Text> paths;
     for (const auto &library : registry().held)

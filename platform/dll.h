@@ -48,5 +48,5 @@ template <typename Signature, typename... Args> auto CallBound(Args &&...args)
 
 // Test seams: the full paths of the held libraries, oldest first, and a way to
 // unload them all between tests.
-std::vector<Text> HeldDllPaths();
+std::vector<Text> HeldDllPathsForTest();
 void ReleaseHeldDllsForTest();

@@ -25,53 +25,53 @@ struct Gate
     std::vector<CancellableWait *> waits;
 };
 
-Gate &TheGate()
+Gate &theGate()
 {
     static Gate gate;
     return gate;
 }
 
-void CancelWaits()
+void cancelWaits()
 {
     // A cancelled wait may end and unregister while others are told.
-    const std::vector<CancellableWait *> waits = TheGate().waits;
+    const std::vector<CancellableWait *> waits = theGate().waits;
     for (CancellableWait *wait : waits)
         wait->cancel();
 }
 
-void Replay();
+void replay();
 
 // Deferred actions run from the event loop, after the handler and whatever
 // called it have returned.
-void PostReplay()
+void postReplay()
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     if (gate.replayPosted || gate.deferred.empty() || !QCoreApplication::instance())
         return;
     gate.replayPosted = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &Replay, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &replay, Qt::QueuedConnection);
 }
 
 // Runs one deferred action to its end. Inside it, the actions still waiting
 // do not hold urgent events back: the action runs as if given now.
-void RunDeferred(DeferredAction next)
+void runDeferred(DeferredAction next)
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     const bool outer = std::exchange(gate.replaying, true);
     next.action();
     gate.replaying = outer;
 }
 
-void Replay()
+void replay()
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     gate.replayPosted = false;
     // The replay may come from the event loop of a dialog or menu that a
     // handler opened: then the actions wait until that handler has returned.
     while (!gate.deferred.empty() && gate.runningHandlers == 0) {
         DeferredAction next = std::move(gate.deferred.front());
         gate.deferred.pop_front();
-        RunDeferred(std::move(next));
+        runDeferred(std::move(next));
     }
 }
 
@@ -79,26 +79,26 @@ void Replay()
 
 bool ResourceHandlerRunning()
 {
-    return TheGate().runningResourceHandlers > 0;
+    return theGate().runningResourceHandlers > 0;
 }
 
 bool MustDefer()
 {
-    const Gate &gate = TheGate();
+    const Gate &gate = theGate();
     return gate.runningResourceHandlers > 0 || (!gate.deferred.empty() && !gate.replaying);
 }
 
 void Defer(const Control *owner, std::function<void()> action)
 {
-    TheGate().deferred.push_back({owner, std::move(action)});
-    CancelWaits();
-    if (TheGate().runningHandlers == 0)
-        PostReplay();
+    theGate().deferred.push_back({owner, std::move(action)});
+    cancelWaits();
+    if (theGate().runningHandlers == 0)
+        postReplay();
 }
 
 void Forget(const Control *owner)
 {
-    auto &deferred = TheGate().deferred;
+    auto &deferred = theGate().deferred;
     deferred.erase(std::remove_if(deferred.begin(), deferred.end(),
                                   [owner](const DeferredAction &a) { return a.owner == owner; }),
                    deferred.end());
@@ -106,7 +106,7 @@ void Forget(const Control *owner)
 
 HandlerScope::HandlerScope(bool resource) : m_resource(resource)
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     ++gate.runningHandlers;
     if (m_resource)
         ++gate.runningResourceHandlers;
@@ -114,16 +114,16 @@ HandlerScope::HandlerScope(bool resource) : m_resource(resource)
 
 HandlerScope::~HandlerScope()
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     if (m_resource)
         --gate.runningResourceHandlers;
     if (--gate.runningHandlers == 0)
-        PostReplay();
+        postReplay();
 }
 
 CancellableWait::CancellableWait(std::function<void()> cancel) : m_cancel(std::move(cancel))
 {
-    Gate &gate = TheGate();
+    Gate &gate = theGate();
     gate.waits.push_back(this);
     if (!gate.deferred.empty())
         this->cancel();
@@ -131,7 +131,7 @@ CancellableWait::CancellableWait(std::function<void()> cancel) : m_cancel(std::m
 
 CancellableWait::~CancellableWait()
 {
-    auto &waits = TheGate().waits;
+    auto &waits = theGate().waits;
     waits.erase(std::remove(waits.begin(), waits.end(), this), waits.end());
 }
 

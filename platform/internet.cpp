@@ -573,13 +573,13 @@ void InternetCloseHandle(InternetHandle &internet)
     internet.reset();
 }
 
-void SetInternetTimeoutsForTesting(milliseconds connect, milliseconds receive)
+void SetInternetTimeoutsForTest(milliseconds connect, milliseconds receive)
 {
     s_connectTimeoutMs = connect.count();
     s_receiveTimeoutMs = receive.count();
 }
 
-void SetInternetConnectionReuseForTesting(bool enabled)
+void SetInternetConnectionReuseForTest(bool enabled)
 {
     s_reuseConnections = enabled;
 }

@@ -66,8 +66,8 @@ void InternetCloseHandle(InternetHandle &internet);
 
 // Seams for tests and benchmarks; each takes effect for handles opened after it.
 // Small limits let a test outwait a silent server.
-void SetInternetTimeoutsForTesting(std::chrono::milliseconds connect,
-                                   std::chrono::milliseconds receive);
+void SetInternetTimeoutsForTest(std::chrono::milliseconds connect,
+                                std::chrono::milliseconds receive);
 // With reuse off every request opens a fresh connection and keeps nothing for
 // the next one.
-void SetInternetConnectionReuseForTesting(bool enabled);
+void SetInternetConnectionReuseForTest(bool enabled);

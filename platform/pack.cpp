@@ -42,7 +42,7 @@ constexpr char kEngineLibraryName[] = "libaquarius.so";
 // Every library loaded stays loaded and keeps its record: a library may have
 // registered itself while loading, so unloading it is never safe, and
 // references it issued may be given back until the program ends.
-std::vector<PackEngine *> &LoadedEngines()
+std::vector<PackEngine *> &loadedEngines()
 {
     static std::vector<PackEngine *> engines;
     return engines;
@@ -50,35 +50,35 @@ std::vector<PackEngine *> &LoadedEngines()
 
 // The engine that runs now; null before the start, after the quit and when
 // the library could not be loaded.
-PackEngine *&RunningEngine()
+PackEngine *&runningEngine()
 {
     static PackEngine *engine = nullptr;
     return engine;
 }
 
-template <typename Function> bool Resolve(void *library, const char *name, Function &slot)
+template <typename Function> bool resolve(void *library, const char *name, Function &slot)
 {
     slot = reinterpret_cast<Function>(dlsym(library, name));
     return slot != nullptr;
 }
 
-bool ResolveAll(PackEngine &engine)
+bool resolveAll(PackEngine &engine)
 {
     void *lib = engine.library;
-    return Resolve(lib, "aq_start", engine.start) && Resolve(lib, "aq_quit", engine.quit) &&
-           Resolve(lib, "aq_create_browser", engine.createBrowser) &&
-           Resolve(lib, "aq_browser_get_host", engine.browserGetHost) &&
-           Resolve(lib, "aq_host_window_handle", engine.hostWindowHandle) &&
-           Resolve(lib, "aq_query_browser", engine.queryBrowser) &&
-           Resolve(lib, "aq_browser_main_frame", engine.browserMainFrame) &&
-           Resolve(lib, "aq_frame_load_url", engine.frameLoadUrl) &&
-           Resolve(lib, "aq_request_url", engine.requestUrl) &&
-           Resolve(lib, "aq_add_ref", engine.addRef) && Resolve(lib, "aq_release", engine.release);
+    return resolve(lib, "aq_start", engine.start) && resolve(lib, "aq_quit", engine.quit) &&
+           resolve(lib, "aq_create_browser", engine.createBrowser) &&
+           resolve(lib, "aq_browser_get_host", engine.browserGetHost) &&
+           resolve(lib, "aq_host_window_handle", engine.hostWindowHandle) &&
+           resolve(lib, "aq_query_browser", engine.queryBrowser) &&
+           resolve(lib, "aq_browser_main_frame", engine.browserMainFrame) &&
+           resolve(lib, "aq_frame_load_url", engine.frameLoadUrl) &&
+           resolve(lib, "aq_request_url", engine.requestUrl) &&
+           resolve(lib, "aq_add_ref", engine.addRef) && resolve(lib, "aq_release", engine.release);
 }
 
 // The engine library in `dir` with all its entry points; null when there is
 // none or it lacks one.
-PackEngine *LoadEngine(const std::string &dir)
+PackEngine *loadEngine(const std::string &dir)
 {
     if (dir.empty())
         return nullptr;
@@ -87,21 +87,21 @@ PackEngine *LoadEngine(const std::string &dir)
     void *library = dlopen((dir + "/" + kEngineLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return nullptr;
-    for (PackEngine *engine : LoadedEngines()) {
+    for (PackEngine *engine : loadedEngines()) {
         if (engine->library == library)
             return engine;
     }
     auto *engine = new PackEngine;
     engine->library = library;
-    if (!ResolveAll(*engine)) {
+    if (!resolveAll(*engine)) {
         delete engine;
         return nullptr;
     }
-    LoadedEngines().push_back(engine);
+    loadedEngines().push_back(engine);
     return engine;
 }
 
-void MakeEngineFolderCurrent(const std::string &dir)
+void makeEngineFolderCurrent(const std::string &dir)
 {
     const char *path = std::getenv("PATH");
     const std::string oldPath = path ? path : "";
@@ -112,7 +112,7 @@ void MakeEngineFolderCurrent(const std::string &dir)
 
 // An object passed with an event, wrapped with a reference of its own so that
 // the handler may do with it what it likes.
-template <typename Reference> Reference Borrow(const PackEngine &engine, AqObject *object)
+template <typename Reference> Reference borrow(const PackEngine &engine, AqObject *object)
 {
     if (object)
         engine.addRef(object);
@@ -120,7 +120,7 @@ template <typename Reference> Reference Borrow(const PackEngine &engine, AqObjec
 }
 
 // The callbacks run inside the engine; nothing may unwind into it.
-void OnEngineReady(void *user)
+void onEngineReady(void *user)
 {
     const auto *engine = static_cast<const PackEngine *>(user);
     try {
@@ -130,13 +130,13 @@ void OnEngineReady(void *user)
     }
 }
 
-void OnBrowserCreated(void *user, AqObject *browser)
+void onBrowserCreated(void *user, AqObject *browser)
 {
     const auto *engine = static_cast<const PackEngine *>(user);
     try {
         if (!engine->area)
             return;
-        AquaBrowser created = Borrow<AquaBrowser>(*engine, browser);
+        AquaBrowser created = borrow<AquaBrowser>(*engine, browser);
         EventArgs args;
         args.browser = &created;
         engine->area->raise(EventKind::BrowserCreated, args);
@@ -144,16 +144,16 @@ void OnBrowserCreated(void *user, AqObject *browser)
     }
 }
 
-int OnResourceLoadStart(void *user, AqObject *browser, AqObject *frame, AqObject *request,
+int onResourceLoadStart(void *user, AqObject *browser, AqObject *frame, AqObject *request,
                         int *copyData)
 {
     const auto *engine = static_cast<const PackEngine *>(user);
     try {
         if (!engine->area)
             return 1;
-        AquaBrowser eventBrowser = Borrow<AquaBrowser>(*engine, browser);
-        AquaFrame eventFrame = Borrow<AquaFrame>(*engine, frame);
-        Request eventRequest = Borrow<Request>(*engine, request);
+        AquaBrowser eventBrowser = borrow<AquaBrowser>(*engine, browser);
+        AquaFrame eventFrame = borrow<AquaFrame>(*engine, frame);
+        AquaRequest eventRequest = borrow<AquaRequest>(*engine, request);
         bool copy = copyData && *copyData != 0;
         EventArgs args;
         args.browser = &eventBrowser;
@@ -171,9 +171,9 @@ int OnResourceLoadStart(void *user, AqObject *browser, AqObject *frame, AqObject
 
 // The running engine when `reference` came from it; references of an engine
 // that quit, or of another library, are not passed on.
-const PackEngine *EngineFor(const PackReference &reference)
+const PackEngine *engineFor(const PackReference &reference)
 {
-    const PackEngine *engine = RunningEngine();
+    const PackEngine *engine = runningEngine();
     return engine && !reference.empty() && reference.engine() == engine ? engine : nullptr;
 }
 
@@ -201,40 +201,40 @@ void PackReference::reset()
 
 void PackStartEngine(BrowserArea &area)
 {
-    if (RunningEngine())
+    if (runningEngine())
         return;
     const std::string &dir = area.framePath; // a path: the file system's own bytes
-    PackEngine *engine = LoadEngine(dir);
+    PackEngine *engine = loadEngine(dir);
     if (!engine)
         return;
-    MakeEngineFolderCurrent(dir);
+    makeEngineFolderCurrent(dir);
     engine->area = &area;
-    const AqCallbacks callbacks{engine, OnEngineReady, OnBrowserCreated, OnResourceLoadStart};
+    const AqCallbacks callbacks{engine, onEngineReady, onBrowserCreated, onResourceLoadStart};
     if (!engine->start(&callbacks, area.framePath.c_str())) {
         engine->area = nullptr;
         return;
     }
-    RunningEngine() = engine;
+    runningEngine() = engine;
 }
 
 void PackQuitEngine()
 {
-    PackEngine *engine = RunningEngine();
+    PackEngine *engine = runningEngine();
     if (!engine)
         return;
-    RunningEngine() = nullptr;
+    runningEngine() = nullptr;
     engine->quit();
     engine->area = nullptr;
 }
 
 bool PackEngineLoaded()
 {
-    return RunningEngine() != nullptr;
+    return runningEngine() != nullptr;
 }
 
 void PackCreateBrowser(BrowserArea &area, const Text &url)
 {
-    const PackEngine *engine = RunningEngine();
+    const PackEngine *engine = runningEngine();
     if (!engine)
         return;
     const AqBrowserSettings settings{area.defaultEncoding.c_str(),
@@ -248,14 +248,14 @@ void PackCreateBrowser(BrowserArea &area, const Text &url)
 
 AquaBrowserHost PackGetBrowserHost(const AquaBrowser &browser)
 {
-    const PackEngine *engine = EngineFor(browser);
+    const PackEngine *engine = engineFor(browser);
     return engine ? AquaBrowserHost(engine, engine->browserGetHost(browser.get()))
                   : AquaBrowserHost();
 }
 
 std::int32_t PackGetHostWindowHandle(const AquaBrowserHost &host)
 {
-    const PackEngine *engine = EngineFor(host);
+    const PackEngine *engine = engineFor(host);
     return engine ? static_cast<std::int32_t>(engine->hostWindowHandle(host.get())) : 0;
 }
 
@@ -271,19 +271,19 @@ void PackInitBrowserVar(AquaBrowser &browser)
 
 AquaBrowser PackQueryBrowser(BrowserArea &, std::int32_t windowHandle)
 {
-    const PackEngine *engine = RunningEngine();
+    const PackEngine *engine = runningEngine();
     return engine ? AquaBrowser(engine, engine->queryBrowser(windowHandle)) : AquaBrowser();
 }
 
 AquaFrame PackGetMainFrame(const AquaBrowser &browser)
 {
-    const PackEngine *engine = EngineFor(browser);
+    const PackEngine *engine = engineFor(browser);
     return engine ? AquaFrame(engine, engine->browserMainFrame(browser.get())) : AquaFrame();
 }
 
 void PackLoadUrl(const AquaFrame &frame, const Text &url)
 {
-    const PackEngine *engine = EngineFor(frame);
+    const PackEngine *engine = engineFor(frame);
     if (engine && !url.empty())
         engine->frameLoadUrl(frame.get(), url.c_str());
 }
@@ -298,9 +298,9 @@ void PackReleaseBrowser(AquaBrowser &browser)
     browser.reset();
 }
 
-Text PackGetRequestUrl(const Request &request)
+Text PackGetRequestUrl(const AquaRequest &request)
 {
-    const PackEngine *engine = EngineFor(request);
+    const PackEngine *engine = engineFor(request);
     if (!engine)
         return {};
     std::vector<char> buffer(256);

@@ -70,7 +70,7 @@ class AquaFrame : public PackReference
 public:
     using PackReference::PackReference;
 };
-class Request : public PackReference
+class AquaRequest : public PackReference
 {
 public:
     using PackReference::PackReference;
@@ -94,4 +94,4 @@ AquaFrame PackGetMainFrame(const AquaBrowser &browser);
 void PackLoadUrl(const AquaFrame &frame, const Text &url);
 void PackReleaseFrame(AquaFrame &frame);
 void PackReleaseBrowser(AquaBrowser &browser);
-Text PackGetRequestUrl(const Request &request);
+Text PackGetRequestUrl(const AquaRequest &request);

@@ -31,4 +31,4 @@ void EndProgram(int code);
 // The code given to EndProgram; empty while the program runs on.
 std::optional<int> ProgramEndCode();
 // Forgets an earlier EndProgram (tests start the program several times).
-void ResetProgramEnd();
+void ResetProgramEndForTest();

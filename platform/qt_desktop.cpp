@@ -32,7 +32,7 @@ void AppOpenAddress(const Text &address)
     QDesktopServices::openUrl(QUrl::fromUserInput(ToScreen(address)));
 }
 
-void SetAddressOpenerForTesting(std::function<void(const Text &)> opener)
+void SetAddressOpenerForTest(std::function<void(const Text &)> opener)
 {
     addressOpener() = std::move(opener);
 }

@@ -79,12 +79,12 @@ int ShowMessageBox(const Text &text, int buttons, const Text &title, Window *)
     return 0;
 }
 
-void SetMessageBoxHandlerForTesting(std::function<int(const MessageBoxCall &)> handler)
+void SetMessageBoxHandlerForTest(std::function<int(const MessageBoxCall &)> handler)
 {
     messageBoxHandler() = std::move(handler);
 }
 
-void SetSaveDialogDriverForTesting(std::function<bool(QFileDialog &)> driver)
+void SetSaveDialogDriverForTest(std::function<bool(QFileDialog &)> driver)
 {
     saveDialogDriver() = std::move(driver);
 }

@@ -11,4 +11,4 @@ class QFileDialog;
 // example) and answers true to confirm or false to cancel. What the dialog
 // then holds goes the program's way from there, as a real answer would. An
 // empty function restores the running dialog.
-void SetSaveDialogDriverForTesting(std::function<bool(QFileDialog &dialog)> driver);
+void SetSaveDialogDriverForTest(std::function<bool(QFileDialog &dialog)> driver);

@@ -43,7 +43,7 @@ std::optional<int> ProgramEndCode()
     return endCode();
 }
 
-void ResetProgramEnd()
+void ResetProgramEndForTest()
 {
     endCode().reset();
 }

@@ -15,7 +15,7 @@
 
 class AquaBrowser;
 class AquaFrame;
-class Request;
+class AquaRequest;
 
 enum class EventKind {
     Created,           // the window: after every control exists, before it is first shown
@@ -46,7 +46,7 @@ struct EventArgs
     int column = 0; // 0-based clicked column
     AquaBrowser *browser = nullptr;
     AquaFrame *frame = nullptr;
-    Request *request = nullptr;
+    AquaRequest *request = nullptr;
     bool *copyData = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // The real engine end to end: a local page opened through the URL box, every
 // resource it loads captured with the server's exact length.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "event_loop_wait.h"
 #include "http_test_server.h"
@@ -204,7 +204,7 @@ TEST_F(RealEngine, OpeningTheSameAddressAgainRequestsEveryResourceAgain)
 // The engine may start a renderer ahead of the next page, or not yet have.
 constexpr int kSpareRenderer = 1;
 
-int HelperProcessCount()
+int helperProcessCount()
 {
     int count = 0;
     for (const auto &[pid, process] : DescendantProcesses())
@@ -255,7 +255,7 @@ TEST_F(SlowPage, OpenDuringASlowLoadLeavesNothingOfTheEarlierPage)
     ASSERT_TRUE(waitForBrowser());
     openPage();
     ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
-    const int helpersWithOnePage = HelperProcessCount();
+    const int helpersWithOnePage = helperProcessCount();
 
     open("/slow.html");
     ASSERT_TRUE(WaitInEventLoop([this] { return rowsFromThePage("/slow/"); }, 30000));
@@ -265,7 +265,7 @@ TEST_F(SlowPage, OpenDuringASlowLoadLeavesNothingOfTheEarlierPage)
     WaitInEventLoop([] { return false; }, 1000);
 
     EXPECT_FALSE(rowsFromThePage("/slow/"));
-    EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
+    EXPECT_LE(helperProcessCount(), helpersWithOnePage + kSpareRenderer);
     // The earlier page's pictures were not all asked for: it went at once.
     int slowRequests = 0;
     for (int i = 0; i < 20; ++i)
@@ -278,14 +278,14 @@ TEST_F(SlowPage, RepeatedOpensKeepTheHelperProcessesFlat)
     ASSERT_TRUE(waitForBrowser());
     openPage();
     ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
-    const int helpersWithOnePage = HelperProcessCount();
+    const int helpersWithOnePage = helperProcessCount();
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         openPage();
         ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
     }
     WaitInEventLoop([] { return false; }, 500);
-    EXPECT_LE(HelperProcessCount(), helpersWithOnePage + kSpareRenderer);
+    EXPECT_LE(helperProcessCount(), helpersWithOnePage + kSpareRenderer);
 }
 
 // While a capture waits, the user's popup menu and save dialog turn event
@@ -310,7 +310,7 @@ TEST_F(SlowPage, NoResourceEventIsRaisedWhileOneWaits)
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
     };
-    SetSaveDialogDriverForTesting([&](QFileDialog &) {
+    SetSaveDialogDriverForTest([&](QFileDialog &) {
         dialogShown = true;
         QTest::qWait(1000); // the user looks for a folder
         return false;

@@ -43,7 +43,7 @@ private:
     std::unique_ptr<QWidget> m_widget;
 };
 
-std::string CurrentDirectory()
+std::string currentDirectory()
 {
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
@@ -54,10 +54,10 @@ class EngineTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (CurrentDirectory().empty()) {
+        if (currentDirectory().empty()) {
             ASSERT_EQ(chdir(NORVASK_TEST_BINARY_DIR), 0);
         }
-        m_savedDirectory = CurrentDirectory();
+        m_savedDirectory = currentDirectory();
         const char *path = std::getenv("PATH");
         m_savedPath = path ? path : "";
         ASSERT_TRUE(m_server.start());

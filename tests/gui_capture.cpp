@@ -1,7 +1,7 @@
 // Resource capture through the stand-in engine: each raised resource becomes
 // one row of the right list, with its type and the size the server gives.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture.h"
 #include "capture_fixture.h"
 #include "test_names.h"

@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedNames, testing::ValuesIn(kTypedNames), ByCa
 // The dialog as it runs: a name typed into its file box and Enter.
 TEST_F(Export, TheRunningDialogSavesATypedChineseName)
 {
-    SetSaveDialogDriverForTesting({});
+    SetSaveDialogDriverForTest({});
     addRow(other(), {"http://h/x.js", "5"});
     QTimer typist;
     bool typed = false;

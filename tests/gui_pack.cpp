@@ -37,7 +37,7 @@ private:
     std::unique_ptr<QWidget> m_widget;
 };
 
-std::string CurrentDirectory()
+std::string currentDirectory()
 {
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
@@ -49,10 +49,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
-        if (CurrentDirectory().empty()) {
+        if (currentDirectory().empty()) {
             ASSERT_EQ(chdir(NORVASK_TEST_BINARY_DIR), 0);
         }
-        m_savedDirectory = CurrentDirectory();
+        m_savedDirectory = currentDirectory();
         const char *path = std::getenv("PATH");
         m_savedPath = path ? path : "";
         // A folder name outside ASCII and a space: frame_path is a path in the
@@ -131,7 +131,7 @@ protected:
         AquaFrame frame = PackGetMainFrame(browser);
         EXPECT_TRUE(frame.empty());
         PackLoadUrl(frame, "http://127.0.0.1/");
-        EXPECT_EQ(PackGetRequestUrl(Request()), "");
+        EXPECT_EQ(PackGetRequestUrl(AquaRequest()), "");
         PackReleaseFrame(frame);
         PackReleaseBrowser(browser);
         PackQuitEngine();
@@ -152,7 +152,7 @@ TEST_F(BrowserPackTest, StartLoadsTheEngineFromTheFramePathAndMakesItCurrent)
     EXPECT_EQ(m_standin.running(), 1);
     EXPECT_EQ(m_standin.startCount(), 1);
     EXPECT_EQ(std::string(m_standin.engineDir()), m_area.framePath);
-    EXPECT_EQ(QString::fromStdString(CurrentDirectory()), QDir(m_engineDir).canonicalPath());
+    EXPECT_EQ(QString::fromStdString(currentDirectory()), QDir(m_engineDir).canonicalPath());
     const std::string path = std::getenv("PATH");
     EXPECT_EQ(path.rfind(m_engineDir.toStdString() + ":", 0), 0u) << path;
 
@@ -186,7 +186,7 @@ TEST_F(BrowserPackTest, WithoutTheLibraryEveryOperationIsInert)
 {
     PackStartEngine(m_area);
     expectInertPack();
-    EXPECT_EQ(CurrentDirectory(), m_savedDirectory);
+    EXPECT_EQ(currentDirectory(), m_savedDirectory);
     EXPECT_EQ(std::string(std::getenv("PATH")), m_savedPath);
 }
 
@@ -209,7 +209,7 @@ TEST_P(IncompleteEngineTest, IsNeverStartedAndLeavesThePackInert)
     installEngine(QStringLiteral(u"without_") + QString::fromLatin1(GetParam()));
     PackStartEngine(m_area);
     expectInertPack();
-    EXPECT_EQ(CurrentDirectory(), m_savedDirectory);
+    EXPECT_EQ(currentDirectory(), m_savedDirectory);
     // The pack loaded it, found the gap and never called it.
     ASSERT_TRUE(m_standin.attach(libraryPath()));
     EXPECT_EQ(m_standin.startCount(), 0);

@@ -4,7 +4,7 @@
 // so, and closing the window cut the wait short; they take effect once the
 // capture has written its row, one at a time and never inside a dialog.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "capture_fixture.h"
 #include "pack.h"
 #include "qt_dialogs.h"
@@ -317,7 +317,7 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              EditSetText(m_window->编辑框_url, nextPage);
              loadsBefore = m_engine->loadedUrlCount();
              int loadsWhenTheDialogClosed = -1;
-             SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+             SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
                  QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
                  QTest::qWait(50);
                  loadsWhenTheDialogClosed = m_engine->loadedUrlCount();
@@ -339,7 +339,7 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              int open = 0;
              int mostOpen = 0;
              int shown = 0;
-             SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+             SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
                  mostOpen = std::max(mostOpen, ++open);
                  ++shown;
                  QTest::qWait(30); // the user takes a moment
@@ -564,14 +564,14 @@ TEST_F(WaitingCapture, EscWhileASaveDialogIsOpenInAWaitClosesTheWindowOnceTheExp
     QWidget *window = widget(u"编辑框_探测格式")->window();
     bool openWhenTheDialogClosed = false;
     bool engineWhenExported = false;
-    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
         QTest::keyClick(widget(u"编辑框_探测格式"), Qt::Key_Escape);
         QTest::qWait(50);
         openWhenTheDialogClosed = window->isVisible();
         TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
         return true;
     });
-    SetMessageBoxHandlerForTesting([&](const MessageBoxCall &call) {
+    SetMessageBoxHandlerForTest([&](const MessageBoxCall &call) {
         m_messages.push_back(call);
         engineWhenExported = PackEngineLoaded();
         return 0;

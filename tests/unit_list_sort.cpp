@@ -302,7 +302,7 @@ TEST(ListSort, RewritesInsideOneUpdate)
 TEST(ListSort, EmptyListWritesNothingAndSelectsNothing)
 {
     MemoryListView list({"名称", "大小"});
-    SetNextUptimeReadings({1000, 1042});
+    SetNextUptimeReadingsForTest({1000, 1042});
     EXPECT_EQ(SortListByColumn(list, 1), 42);
     EXPECT_EQ(list.cellTextWriteCount(), 0);
     EXPECT_EQ(list.selectedRow(), -1);
@@ -340,7 +340,7 @@ TEST(ListSort, ListWithoutColumnsKeepsItsOrderButTagsAndReselects)
 TEST(ListSort, ElapsedTimeSurvivesAWrapOfTheCounter)
 {
     KeyedList list({"2", "1"});
-    SetNextUptimeReadings({0xFFFFFFF0u, 0x10u});
+    SetNextUptimeReadingsForTest({0xFFFFFFF0u, 0x10u});
     EXPECT_EQ(SortListByColumn(list, kKeyColumn), 32);
 }
 
@@ -390,7 +390,7 @@ TEST(MemoryList, KeepsRowsAndSelectionInStepWithChanges)
 
 TEST(Clock, ScriptedReadingsComeFirstThenTheRealCounter)
 {
-    SetNextUptimeReadings({7, 9});
+    SetNextUptimeReadingsForTest({7, 9});
     EXPECT_EQ(GetUptimeMillis(), 7u);
     EXPECT_EQ(GetUptimeMillis(), 9u);
     const std::uint32_t first = GetUptimeMillis();

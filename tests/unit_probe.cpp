@@ -44,19 +44,19 @@ class ShortInternetLimits
 public:
     ShortInternetLimits(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
     {
-        SetInternetTimeoutsForTesting(connect, receive);
+        SetInternetTimeoutsForTest(connect, receive);
     }
     ~ShortInternetLimits()
     {
-        SetInternetTimeoutsForTesting(kInternetConnectTimeout, kInternetReceiveTimeout);
+        SetInternetTimeoutsForTest(kInternetConnectTimeout, kInternetReceiveTimeout);
     }
 };
 
 class ConnectionReuseOff
 {
 public:
-    ConnectionReuseOff() { SetInternetConnectionReuseForTesting(false); }
-    ~ConnectionReuseOff() { SetInternetConnectionReuseForTesting(true); }
+    ConnectionReuseOff() { SetInternetConnectionReuseForTest(false); }
+    ~ConnectionReuseOff() { SetInternetConnectionReuseForTest(true); }
 };
 
 Response sized(std::string body, int status = 200)
@@ -311,7 +311,7 @@ TEST_F(ProbeTest, SilentServerGivesZeroWithinTheReceiveLimit)
 }
 
 // A socket listening on 127.0.0.1 at a free port, with its address.
-int ListenOnLoopback(int backlog, sockaddr_in &address)
+int listenOnLoopback(int backlog, sockaddr_in &address)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     address = {};
@@ -332,7 +332,7 @@ public:
     UnansweredListener()
     {
         sockaddr_in address{};
-        m_fd = ListenOnLoopback(0, address);
+        m_fd = listenOnLoopback(0, address);
         m_port = ntohs(address.sin_port);
         while (m_fillers.size() < 16 && connectsAtOnce(address))
             ;
@@ -384,7 +384,7 @@ public:
     TricklingServer(std::string opening, std::string piece)
     {
         sockaddr_in address{};
-        m_fd = ListenOnLoopback(4, address);
+        m_fd = listenOnLoopback(4, address);
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this, opening = std::move(opening), piece = std::move(piece)] {
             trickle(opening, piece);
@@ -462,7 +462,7 @@ TEST(Probe, TricklingServerGivesZeroWithinTheTotalLimit)
     }
 }
 
-int ThreadsOfThisProcess()
+int threadsOfThisProcess()
 {
     return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                           std::filesystem::directory_iterator()));
@@ -470,7 +470,7 @@ int ThreadsOfThisProcess()
 
 TEST(Probe, ANameLookupThatNeverAnswersGivesZeroWithinTheConnectLimit)
 {
-    const int threadsBefore = ThreadsOfThisProcess();
+    const int threadsBefore = threadsOfThisProcess();
     {
         const UnansweredLookups lookups;
         const ShortInternetLimits limits(300ms, 700ms);
@@ -482,9 +482,9 @@ TEST(Probe, ANameLookupThatNeverAnswersGivesZeroWithinTheConnectLimit)
     }
     // Once the lookup ends, its thread goes.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (ThreadsOfThisProcess() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+    while (threadsOfThisProcess() > threadsBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore);
 }
 
 TEST_F(ProbeTest, ConsecutiveProbesReuseAConnectionWhenNoBodyIsLeft)

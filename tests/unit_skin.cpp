@@ -333,7 +333,7 @@ TEST_P(AttachSkinResourceCases, AttachesOnlyWhenTheEngineAnswersZero)
 
     EXPECT_EQ(AttachSkinResource(EmbeddedSkin()), c.attached);
 
-    EXPECT_EQ(HeldDllPaths().size(), c.held ? 1u : 0u);
+    EXPECT_EQ(HeldDllPathsForTest().size(), c.held ? 1u : 0u);
     if (c.library == Library::WithoutExport) {
         EXPECT_FALSE(isLoaded(library));
     }
@@ -376,7 +376,7 @@ TEST_F(SkinTest, ASecondAttachLoadsNothingNew)
     ASSERT_TRUE(AttachSkinResource(EmbeddedSkin()));
     ASSERT_TRUE(AttachSkinResource(EmbeddedSkin()));
 
-    EXPECT_EQ(HeldDllPaths(), std::vector<Text>{engine});
+    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>{engine});
     const SkinFixtureCall *call = lastCallOf(engine);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->count, 2) << "both calls reached the same loaded copy";
@@ -432,7 +432,7 @@ TEST_F(SkinTest, LibrariesAreHeldByTheirFullPath)
 
     ASSERT_TRUE(BindNextDllCall(path("libs/../libs/engine.so"), "SkinH_AttachRes"));
     ASSERT_TRUE(BindNextDllCall(path("link.so"), "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPaths(), std::vector<Text>{path("libs/engine.so")});
+    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>{path("libs/engine.so")});
 }
 
 TEST_F(SkinTest, LibrariesAreIdentifiedWithoutRegardToCase)
@@ -442,7 +442,7 @@ TEST_F(SkinTest, LibrariesAreIdentifiedWithoutRegardToCase)
 
     ASSERT_TRUE(BindNextDllCall(path("Engine.so"), "SkinH_AttachRes"));
     ASSERT_TRUE(BindNextDllCall(path("ENGINE.so"), "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPaths(), std::vector<Text>{path("Engine.so")});
+    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>{path("Engine.so")});
     EXPECT_FALSE(isLoaded(path("ENGINE.so")));
 }
 
@@ -455,11 +455,11 @@ TEST_F(SkinTest, KeepsTwentyLibrariesAndUnloadsTheOldestForTheNext)
     }
     for (int i = 0; i < kMaxHeldDlls; ++i)
         ASSERT_TRUE(BindNextDllCall(copies[i], "SkinH_AttachRes")) << i;
-    ASSERT_EQ(HeldDllPaths(), std::vector<Text>(copies.begin(), copies.end() - 1));
+    ASSERT_EQ(HeldDllPathsForTest(), std::vector<Text>(copies.begin(), copies.end() - 1));
 
     // Binding a held one again neither loads nor reorders anything.
     ASSERT_TRUE(BindNextDllCall(copies[0], "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPaths().size(), 20u);
+    EXPECT_EQ(HeldDllPathsForTest().size(), 20u);
     EXPECT_TRUE(isLoaded(copies[0]));
 
     // A library that fails the test does not push one out.
@@ -467,7 +467,7 @@ TEST_F(SkinTest, KeepsTwentyLibrariesAndUnloadsTheOldestForTheNext)
     EXPECT_TRUE(isLoaded(copies[0]));
 
     ASSERT_TRUE(BindNextDllCall(copies[kMaxHeldDlls], "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPaths(), std::vector<Text>(copies.begin() + 1, copies.end()));
+    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>(copies.begin() + 1, copies.end()));
     EXPECT_FALSE(isLoaded(copies[0]));
     EXPECT_TRUE(isLoaded(copies[1]));
 }

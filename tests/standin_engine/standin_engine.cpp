@@ -54,7 +54,7 @@ struct Standin
     int misuses = 0;
 };
 
-Standin &State()
+Standin &theStandin()
 {
     static Standin state;
     return state;
@@ -64,25 +64,25 @@ Standin &State()
 // a browser number.
 constexpr std::int64_t kFirstWindowHandle = 0x4001;
 
-AqObject *NewObject(Kind kind, int browser)
+AqObject *newObject(Kind kind, int browser)
 {
     auto object = std::make_unique<AqObject>();
     object->kind = kind;
     object->browser = browser;
-    State().objects.push_back(std::move(object));
-    return State().objects.back().get();
+    theStandin().objects.push_back(std::move(object));
+    return theStandin().objects.back().get();
 }
 
 // A new object whose one reference goes to the caller.
-AqObject *HandOut(Kind kind, int browser)
+AqObject *handOut(Kind kind, int browser)
 {
-    ++State().liveReferences;
-    return NewObject(kind, browser);
+    ++theStandin().liveReferences;
+    return newObject(kind, browser);
 }
 
-bool Known(AqObject *object)
+bool known(AqObject *object)
 {
-    for (const auto &owned : State().objects) {
+    for (const auto &owned : theStandin().objects) {
         if (owned.get() == object)
             return !object->freed;
     }
@@ -91,30 +91,30 @@ bool Known(AqObject *object)
 
 // The object when it is alive and of the kind; a freed or foreign object, or
 // one of another kind, counts as misuse.
-AqObject *Checked(AqObject *object, Kind kind)
+AqObject *checked(AqObject *object, Kind kind)
 {
     if (!object)
         return nullptr;
-    if (!Known(object) || object->kind != kind) {
-        ++State().misuses;
+    if (!known(object) || object->kind != kind) {
+        ++theStandin().misuses;
         return nullptr;
     }
     return object;
 }
 
-void Drop(AqObject *object)
+void drop(AqObject *object)
 {
     if (--object->references == 0)
         object->freed = true;
 }
 
-int CreateBrowserRecord(void *parent, const char *url, const AqBrowserSettings *settings,
+int createBrowserRecord(void *parent, const char *url, const AqBrowserSettings *settings,
                         bool withWindow)
 {
-    Standin &state = State();
+    Standin &state = theStandin();
     const int number = static_cast<int>(state.browsers.size());
     BrowserRecord record;
-    record.object = NewObject(Kind::Browser, number);
+    record.object = newObject(Kind::Browser, number);
     record.parent = parent;
     record.url = url ? url : "";
     if (settings) {
@@ -127,16 +127,16 @@ int CreateBrowserRecord(void *parent, const char *url, const AqBrowserSettings *
     return number;
 }
 
-bool IsBrowser(int browser)
+bool isBrowser(int browser)
 {
-    return browser >= 0 && browser < static_cast<int>(State().browsers.size());
+    return browser >= 0 && browser < static_cast<int>(theStandin().browsers.size());
 }
 
-void RaiseCreated(int browser)
+void raiseCreated(int browser)
 {
-    const AqCallbacks callbacks = State().callbacks;
+    const AqCallbacks callbacks = theStandin().callbacks;
     if (callbacks.browser_created)
-        callbacks.browser_created(callbacks.user, State().browsers[browser].object);
+        callbacks.browser_created(callbacks.user, theStandin().browsers[browser].object);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ extern "C" {
 
 AQ_EXPORT int aq_start(const AqCallbacks *callbacks, const char *engine_dir)
 {
-    Standin &state = State();
+    Standin &state = theStandin();
     if (state.running || !callbacks)
         return 0;
     state.running = true;
@@ -157,7 +157,7 @@ AQ_EXPORT int aq_start(const AqCallbacks *callbacks, const char *engine_dir)
 
 AQ_EXPORT void aq_quit(void)
 {
-    Standin &state = State();
+    Standin &state = theStandin();
     if (!state.running)
         return;
     state.running = false;
@@ -166,33 +166,33 @@ AQ_EXPORT void aq_quit(void)
     // The browsers close: the engine gives back its own references.
     for (BrowserRecord &browser : state.browsers) {
         if (browser.object && !browser.object->freed)
-            Drop(browser.object);
+            drop(browser.object);
     }
 }
 
 AQ_EXPORT int aq_create_browser(void *parent, const char *url, const AqBrowserSettings *settings)
 {
-    if (!State().running || !parent)
+    if (!theStandin().running || !parent)
         return 0;
-    CreateBrowserRecord(parent, url, settings, true);
+    createBrowserRecord(parent, url, settings, true);
     return 1;
 }
 
 AQ_EXPORT AqObject *aq_browser_get_host(AqObject *browser)
 {
-    AqObject *owner = Checked(browser, Kind::Browser);
-    return State().running && owner ? HandOut(Kind::Host, owner->browser) : nullptr;
+    AqObject *owner = checked(browser, Kind::Browser);
+    return theStandin().running && owner ? handOut(Kind::Host, owner->browser) : nullptr;
 }
 
 AQ_EXPORT int64_t aq_host_window_handle(AqObject *host)
 {
-    AqObject *h = Checked(host, Kind::Host);
-    return State().running && h ? State().browsers[h->browser].windowHandle : 0;
+    AqObject *h = checked(host, Kind::Host);
+    return theStandin().running && h ? theStandin().browsers[h->browser].windowHandle : 0;
 }
 
 AQ_EXPORT AqObject *aq_query_browser(int64_t handle)
 {
-    Standin &state = State();
+    Standin &state = theStandin();
     if (!state.running || handle == 0)
         return nullptr;
     for (BrowserRecord &browser : state.browsers) {
@@ -207,21 +207,21 @@ AQ_EXPORT AqObject *aq_query_browser(int64_t handle)
 
 AQ_EXPORT AqObject *aq_browser_main_frame(AqObject *browser)
 {
-    AqObject *owner = Checked(browser, Kind::Browser);
-    return State().running && owner ? HandOut(Kind::Frame, owner->browser) : nullptr;
+    AqObject *owner = checked(browser, Kind::Browser);
+    return theStandin().running && owner ? handOut(Kind::Frame, owner->browser) : nullptr;
 }
 
 AQ_EXPORT void aq_frame_load_url(AqObject *frame, const char *url)
 {
-    AqObject *f = Checked(frame, Kind::Frame);
-    if (State().running && f && url && *url)
-        State().loadedUrls.push_back({f->browser, url});
+    AqObject *f = checked(frame, Kind::Frame);
+    if (theStandin().running && f && url && *url)
+        theStandin().loadedUrls.push_back({f->browser, url});
 }
 
 AQ_EXPORT int aq_request_url(AqObject *request, char *buf, int size)
 {
-    AqObject *r = Checked(request, Kind::Request);
-    const std::string url = State().running && r ? r->url : std::string();
+    AqObject *r = checked(request, Kind::Request);
+    const std::string url = theStandin().running && r ? r->url : std::string();
     if (buf && size > 0) {
         const std::size_t copied = std::min(url.size(), static_cast<std::size_t>(size - 1));
         std::memcpy(buf, url.data(), copied);
@@ -234,132 +234,132 @@ AQ_EXPORT void aq_add_ref(AqObject *object)
 {
     if (!object)
         return;
-    if (!Known(object)) {
-        ++State().misuses;
+    if (!known(object)) {
+        ++theStandin().misuses;
         return;
     }
     ++object->references;
-    ++State().liveReferences;
+    ++theStandin().liveReferences;
 }
 
 AQ_EXPORT void aq_release(AqObject *object)
 {
     if (!object)
         return;
-    if (!Known(object)) {
-        ++State().misuses;
+    if (!known(object)) {
+        ++theStandin().misuses;
         return;
     }
-    --State().liveReferences;
-    Drop(object);
+    --theStandin().liveReferences;
+    drop(object);
 }
 
 STANDIN_EXPORT int standin_running(void)
 {
-    return State().running ? 1 : 0;
+    return theStandin().running ? 1 : 0;
 }
 STANDIN_EXPORT int standin_start_count(void)
 {
-    return State().starts;
+    return theStandin().starts;
 }
 STANDIN_EXPORT int standin_quit_count(void)
 {
-    return State().quits;
+    return theStandin().quits;
 }
 STANDIN_EXPORT const char *standin_engine_dir(void)
 {
-    return State().engineDir.c_str();
+    return theStandin().engineDir.c_str();
 }
 
 STANDIN_EXPORT void standin_raise_engine_ready(void)
 {
-    const AqCallbacks callbacks = State().callbacks;
-    if (State().running && callbacks.engine_ready)
+    const AqCallbacks callbacks = theStandin().callbacks;
+    if (theStandin().running && callbacks.engine_ready)
         callbacks.engine_ready(callbacks.user);
 }
 
 STANDIN_EXPORT int standin_raise_browser_created(int browser)
 {
-    if (!State().running || !IsBrowser(browser))
+    if (!theStandin().running || !isBrowser(browser))
         return 0;
-    RaiseCreated(browser);
+    raiseCreated(browser);
     return 1;
 }
 
 STANDIN_EXPORT int standin_raise_browser_created_windowless(void)
 {
-    if (!State().running)
+    if (!theStandin().running)
         return -1;
-    const int browser = CreateBrowserRecord(nullptr, "", nullptr, false);
-    RaiseCreated(browser);
+    const int browser = createBrowserRecord(nullptr, "", nullptr, false);
+    raiseCreated(browser);
     return browser;
 }
 
 STANDIN_EXPORT int standin_raise_resource_load_start(int browser, const char *url, int *copy_data)
 {
-    const AqCallbacks callbacks = State().callbacks;
-    if (!State().running || !IsBrowser(browser) || !callbacks.resource_load_start)
+    const AqCallbacks callbacks = theStandin().callbacks;
+    if (!theStandin().running || !isBrowser(browser) || !callbacks.resource_load_start)
         return 1;
-    AqObject *frame = NewObject(Kind::Frame, browser);
-    AqObject *request = NewObject(Kind::Request, browser);
+    AqObject *frame = newObject(Kind::Frame, browser);
+    AqObject *request = newObject(Kind::Request, browser);
     request->url = url ? url : "";
     int copy = copy_data ? *copy_data : 0;
     const int answer = callbacks.resource_load_start(
-        callbacks.user, State().browsers[browser].object, frame, request, &copy);
+        callbacks.user, theStandin().browsers[browser].object, frame, request, &copy);
     if (copy_data)
         *copy_data = copy;
-    Drop(request);
-    Drop(frame);
+    drop(request);
+    drop(frame);
     return answer;
 }
 
 STANDIN_EXPORT int standin_browser_count(void)
 {
-    return static_cast<int>(State().browsers.size());
+    return static_cast<int>(theStandin().browsers.size());
 }
 
 STANDIN_EXPORT int standin_browser_info(int browser, StandinBrowser *info)
 {
-    if (!IsBrowser(browser) || !info)
+    if (!isBrowser(browser) || !info)
         return 0;
-    const BrowserRecord &record = State().browsers[browser];
+    const BrowserRecord &record = theStandin().browsers[browser];
     *info = {record.parent, record.url.c_str(), record.settings, record.windowHandle};
     return 1;
 }
 
 STANDIN_EXPORT int standin_loaded_url_count(void)
 {
-    return static_cast<int>(State().loadedUrls.size());
+    return static_cast<int>(theStandin().loadedUrls.size());
 }
 
 STANDIN_EXPORT const char *standin_loaded_url(int index)
 {
-    const auto &urls = State().loadedUrls;
+    const auto &urls = theStandin().loadedUrls;
     return index >= 0 && index < static_cast<int>(urls.size()) ? urls[index].url.c_str() : nullptr;
 }
 
 STANDIN_EXPORT int standin_loaded_url_browser(int index)
 {
-    const auto &urls = State().loadedUrls;
+    const auto &urls = theStandin().loadedUrls;
     return index >= 0 && index < static_cast<int>(urls.size()) ? urls[index].browser : -1;
 }
 
 STANDIN_EXPORT int standin_live_references(void)
 {
-    return State().liveReferences;
+    return theStandin().liveReferences;
 }
 
 STANDIN_EXPORT int standin_live_objects(void)
 {
     int live = 0;
-    for (const auto &object : State().objects)
+    for (const auto &object : theStandin().objects)
         live += object->freed ? 0 : 1;
     return live;
 }
 
 STANDIN_EXPORT int standin_misuse_count(void)
 {
-    return State().misuses;
+    return theStandin().misuses;
 }
 
 } // extern "C"

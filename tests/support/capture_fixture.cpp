@@ -1,6 +1,6 @@
 #include "capture_fixture.h"
 
-#include "browser.h"
+#include "browser_area.h"
 
 void CaptureFixture::SetUp()
 {

@@ -47,7 +47,7 @@ Text SaveDialogChoice(const QFileDialog &dialog)
 namespace {
 
 // Closes, unchosen, whatever popup opens within the next ten seconds.
-void CloseLatePopups()
+void closeLatePopups()
 {
     auto *closer = new QTimer(qApp);
     auto ticks = std::make_shared<int>(0);
@@ -78,7 +78,7 @@ bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &i
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
     if (!popupSeen)
-        CloseLatePopups();
+        closeLatePopups();
     return popupSeen;
 }
 
@@ -92,8 +92,8 @@ void MainWindowFixture::SetUp()
     ASSERT_TRUE(m_temp.isValid());
     m_dir = m_temp.path().toStdString();
     SetRunDirectoryForTest(m_dir.string());
-    ResetProgramEnd();
-    SetMessageBoxHandlerForTesting([this](const MessageBoxCall &call) {
+    ResetProgramEndForTest();
+    SetMessageBoxHandlerForTest([this](const MessageBoxCall &call) {
         m_messages.push_back(call);
         return 0;
     });
@@ -101,13 +101,13 @@ void MainWindowFixture::SetUp()
         m_terminated.push_back(name);
         return false;
     });
-    SetAddressOpenerForTesting([this](const Text &address) { m_opened.push_back(address); });
+    SetAddressOpenerForTest([this](const Text &address) { m_opened.push_back(address); });
     answerSaveDialogsFromTheList();
 }
 
 void MainWindowFixture::answerSaveDialogsFromTheList()
 {
-    SetSaveDialogDriverForTesting([this](QFileDialog &dialog) {
+    SetSaveDialogDriverForTest([this](QFileDialog &dialog) {
         m_saveDialogStarts.push_back(SaveDialogChoice(dialog));
         if (m_saveAnswers.empty())
             return false;
@@ -125,11 +125,11 @@ void MainWindowFixture::TearDown()
     m_window.reset();
     PackQuitEngine();
     SetRunDirectoryForTest(std::nullopt);
-    SetMessageBoxHandlerForTesting({});
+    SetMessageBoxHandlerForTest({});
     SetTerminateProcessHookForTest({});
-    SetAddressOpenerForTesting({});
-    SetSaveDialogDriverForTesting({});
-    ResetProgramEnd();
+    SetAddressOpenerForTest({});
+    SetSaveDialogDriverForTest({});
+    ResetProgramEndForTest();
 }
 
 void MainWindowFixture::layOutConfig(bool withStandInEngine)

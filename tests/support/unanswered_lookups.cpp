@@ -20,13 +20,13 @@ struct HeldLookups
     int generation = 0; // moves on each time the held lookups are let go
 };
 
-HeldLookups &Held()
+HeldLookups &heldLookups()
 {
     static HeldLookups held;
     return held;
 }
 
-bool IsUnanswered(const char *node)
+bool isUnanswered(const char *node)
 {
     const std::string_view name = node ? node : "";
     return name.ends_with(kUnansweredDomain);
@@ -34,9 +34,9 @@ bool IsUnanswered(const char *node)
 
 // Holds the lookup as a silent name server would, until let go or the
 // resolver's own limit has passed.
-int HoldLookup()
+int holdLookup()
 {
-    HeldLookups &held = Held();
+    HeldLookups &held = heldLookups();
     std::unique_lock lock(held.mutex);
     const int generation = held.generation;
     ++held.waiting;
@@ -49,7 +49,7 @@ int HoldLookup()
 
 using LookupFunction = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
 
-LookupFunction SystemLookup()
+LookupFunction systemLookup()
 {
     static const auto lookup = reinterpret_cast<LookupFunction>(dlsym(RTLD_NEXT, "getaddrinfo"));
     return lookup;
@@ -62,16 +62,16 @@ LookupFunction SystemLookup()
 extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints,
                            addrinfo **result) noexcept
 {
-    if (IsUnanswered(node))
-        return HoldLookup();
-    return SystemLookup()(node, service, hints, result);
+    if (isUnanswered(node))
+        return holdLookup();
+    return systemLookup()(node, service, hints, result);
 }
 
 UnansweredLookups::UnansweredLookups() = default;
 
 UnansweredLookups::~UnansweredLookups()
 {
-    HeldLookups &held = Held();
+    HeldLookups &held = heldLookups();
     std::unique_lock lock(held.mutex);
     ++held.generation;
     held.changed.notify_all();
@@ -80,14 +80,14 @@ UnansweredLookups::~UnansweredLookups()
 
 int UnansweredLookups::waiting() const
 {
-    HeldLookups &held = Held();
+    HeldLookups &held = heldLookups();
     const std::lock_guard lock(held.mutex);
     return held.waiting;
 }
 
 bool UnansweredLookups::waitUntilWaiting(int count, int timeoutMs) const
 {
-    HeldLookups &held = Held();
+    HeldLookups &held = heldLookups();
     std::unique_lock lock(held.mutex);
     return held.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [&] { return held.waiting >= count; });

@@ -1,7 +1,8 @@
 #pragma once
 
-// The embedded browser: created when the engine is ready, found again by its
-// host window handle, and sent to the address typed in the URL box.
+// The browser area's handlers and its navigation: the embedded browser is
+// created when the engine is ready, found again by its host window handle,
+// and sent to the address typed in the URL box.
 
 #include "pack.h"
 #include "text.h"

@@ -2,7 +2,7 @@
 // that page so that each request is raised with the right browser, and a
 // filter on the parent that keeps the view covering it.
 
-#include "browser.h"
+#include "webengine_browser.h"
 
 #include "engine.h"
 #include "gbk.h"
@@ -69,7 +69,7 @@ private:
 };
 
 // 0 leaves the engine's default, 1 switches the attribute on, 2 off.
-void ApplyState(QWebEngineSettings *settings, QWebEngineSettings::WebAttribute attribute, int state)
+void applyState(QWebEngineSettings *settings, QWebEngineSettings::WebAttribute attribute, int state)
 {
     if (state == 1)
         settings->setAttribute(attribute, true);
@@ -77,27 +77,27 @@ void ApplyState(QWebEngineSettings *settings, QWebEngineSettings::WebAttribute a
         settings->setAttribute(attribute, false);
 }
 
-void ApplySettings(QWebEngineSettings *settings, const AqBrowserSettings &wanted)
+void applySettings(QWebEngineSettings *settings, const AqBrowserSettings &wanted)
 {
     const std::string encoding = wanted.default_encoding ? wanted.default_encoding : "";
     if (!encoding.empty())
         settings->setDefaultTextEncoding(QString::fromStdString(GbkToUtf8(encoding)));
-    ApplyState(settings, QWebEngineSettings::JavascriptEnabled, wanted.javascript);
-    ApplyState(settings, QWebEngineSettings::PluginsEnabled, wanted.plugins);
+    applyState(settings, QWebEngineSettings::JavascriptEnabled, wanted.javascript);
+    applyState(settings, QWebEngineSettings::PluginsEnabled, wanted.plugins);
     // Cross-origin access as the engine knows it: what local pages may reach.
-    ApplyState(settings, QWebEngineSettings::LocalContentCanAccessRemoteUrls, wanted.cross_origin);
-    ApplyState(settings, QWebEngineSettings::LocalContentCanAccessFileUrls, wanted.cross_origin);
-    ApplyState(settings, QWebEngineSettings::AutoLoadImages, wanted.image_loading);
-    ApplyState(settings, QWebEngineSettings::WebGLEnabled, wanted.webgl);
+    applyState(settings, QWebEngineSettings::LocalContentCanAccessRemoteUrls, wanted.cross_origin);
+    applyState(settings, QWebEngineSettings::LocalContentCanAccessFileUrls, wanted.cross_origin);
+    applyState(settings, QWebEngineSettings::AutoLoadImages, wanted.image_loading);
+    applyState(settings, QWebEngineSettings::WebGLEnabled, wanted.webgl);
 }
 
 // A page of the browser's own profile with its settings and its interceptor,
 // put into the view in place of the one before.
-QWebEnginePage *PutNewPage(Browser &browser)
+QWebEnginePage *putNewPage(Browser &browser)
 {
     auto *page = new QWebEnginePage(browser.profile, browser.view);
     page->setUrlRequestInterceptor(new ResourceInterceptor(Ref<Browser>::share(&browser), page));
-    ApplySettings(page->settings(), browser.settings);
+    applySettings(page->settings(), browser.settings);
     browser.view->setPage(page);
     browser.page = page;
     return page;
@@ -115,7 +115,7 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
     browser->settings.default_encoding = browser->defaultEncoding.c_str();
     auto *view = new QWebEngineView(parent);
     browser->view = view;
-    PutNewPage(*browser);
+    putNewPage(*browser);
     view->setGeometry(parent->rect());
     parent->installEventFilter(new ParentSizeFollower(view));
     view->show();
@@ -148,7 +148,7 @@ void LoadAddressAnew(Browser &browser, const QString &address)
     // The view does not delete a page it did not make, so the old one goes
     // here, with its renderer and its loads, before the new page loads.
     const QPointer<QWebEnginePage> old = LetPageGo(browser);
-    QWebEnginePage *page = PutNewPage(browser);
+    QWebEnginePage *page = putNewPage(browser);
     DeletePage(old, false);
     page->load(url);
 }

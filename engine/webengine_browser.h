@@ -1,7 +1,7 @@
 #pragma once
 
-// A browser of the engine: a QWebEngineView on a page of the engine's profile,
-// living in a parent widget the engine does not own.
+// A browser of the engine over Qt WebEngine: a QWebEngineView on a page of the
+// engine's profile, living in a parent widget the engine does not own.
 
 #include "objects.h"
 

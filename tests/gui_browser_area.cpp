@@ -1,7 +1,7 @@
 // The browser area's handlers against the stand-in engine: creating the
 // browser, keeping its handle, and Open / Enter in the URL box.
 
-#include "browser.h"
+#include "browser_area.h"
 #include "main_window_fixture.h"
 #include "standin.h"
 

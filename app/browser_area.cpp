@@ -1,4 +1,4 @@
-#include "browser.h"
+#include "browser_area.h"
 
 #include "main_window.h"
 
