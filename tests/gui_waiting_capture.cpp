@@ -392,7 +392,7 @@ TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitHoldsTheRowUntilItCloses)
     freshLists();
     const std::filesystem::path exported = m_dir / "exported.txt";
     int rowsWhileTheDialogWasOpen = -1;
-    SetSaveDialogDriverForTesting([&](QFileDialog &dialog) {
+    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
         // The size comes back while the user is still in the dialog.
         m_answer.release();
         EXPECT_TRUE(m_server.waitFor([](const auto &log) {
