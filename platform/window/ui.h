@@ -1,8 +1,14 @@
 #pragma once
 
+// window/: the window and its controls, message boxes and the save dialog, the
+// clipboard, the application object with its message loop, and the event gate,
+// over Qt. It uses text/ and the codec; of its headers only qt_*.h show Qt.
+
 // The window toolkit as the program's handlers see it: controls named in the
 // window description, their events, and the operations on them. Nothing here
-// shows Qt; platform/qt_*.cpp implement it over Qt Widgets.
+// shows Qt; platform/window/qt_*.cpp implement it over Qt Widgets. The pack's
+// browser, frame and request are only declared here: pack.h includes this
+// header, so this one cannot include pack.h.
 
 #include "text.h"
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// pack/: the engine pack, which loads the engine library through the C
+// interface of aquarius_api.h (target norvask_engine_api, shared with engine/
+// and the tests' stand-in engine). It uses text/, window/ for the browser
+// area's events, dl, and the process's PATH and current directory.
+
 // The browser pack: loads the engine library libaquarius.so from the browser
 // area's frame_path and wraps its ref-counted objects. When the library was
 // not loaded every operation does nothing and yields an empty result, and no
@@ -18,7 +23,7 @@
 #include <cstdint>
 
 struct AqObject;
-// An engine library the pack has loaded (platform/pack.cpp); kept for the
+// An engine library the pack has loaded (platform/pack/pack.cpp); kept for the
 // whole run so that its references can be given back at any time.
 struct PackEngine;
 

@@ -1,10 +1,15 @@
 #pragma once
 
-// The internet routines the content-length probe needs, in the shape of the
-// Windows Internet functions it was first written against: an open handle, a
+// net/: the network over libcurl, the only group that uses curl. It uses
+// text/, and window/ only for live_wait.h, to keep the window live while a
+// request waits on the GUI thread.
+
+// One operation for each step of the content-length probe: an open handle, a
 // URL handle that has made its GET and holds the final response's headers, a
-// two-step sized query of the Content-Length header, and closing. Built over
-// libcurl; nothing here shows curl, so app/ can use it.
+// two-step sized query of the Content-Length header (its size, then its
+// value), and closing. The probe calls exactly these, so it reads as its
+// steps, and libcurl stays hidden behind them: nothing here shows curl, so
+// app/ can use it.
 //
 // What a URL handle does: a GET of the URL with no header of ours, never from a
 // cache, through the proxy the environment configures (http_proxy, https_proxy,

@@ -1,5 +1,10 @@
 #pragma once
 
+// text/: the program's texts, comparing them and reading numbers and dates
+// from them (text_compare.h), and their one conversion to and from UTF-8
+// (gbk.h, target norvask_codec, which the engine links as well). It uses no
+// other group and no system library but iconv, in gbk.cpp alone.
+
 // Texts and byte blocks of the program. A Text holds 8-bit code page 936 (GBK)
 // bytes; nothing here knows Unicode. Positions are 1-based byte positions and a
 // search that finds nothing gives -1. Searches walk a text character by

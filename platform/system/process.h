@@ -1,5 +1,10 @@
 #pragma once
 
+// system/: processes and their windows, the uptime clock (clock.h), shared
+// libraries called by name (dll.h) and the system library directory
+// (system_paths.h). It uses text/, files/ and the codec, /proc, dl, and X11
+// where it is found.
+
 // Ending another running program, as the program does once at start for a
 // stale browser child process.
 

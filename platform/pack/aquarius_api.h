@@ -2,10 +2,10 @@
 #define NORVASK_AQUARIUS_API_H
 
 /*
- * The C interface between the browser pack (platform/pack.cpp) and an engine
- * library libaquarius.so (engine/ is the real one over Qt WebEngine; tests
- * build a stand-in). The pack resolves every entry point below with dlsym and
- * only counts the library as loaded when all of them are there.
+ * The C interface between the browser pack (platform/pack/pack.cpp) and an
+ * engine library libaquarius.so (engine/ is the real one over Qt WebEngine;
+ * tests build a stand-in). The pack resolves every entry point below with
+ * dlsym and only counts the library as loaded when all of them are there.
  *
  * Objects (browser, host, frame, request) are reference counted. Every object
  * an entry point returns carries one reference for the caller, who gives it
@@ -29,7 +29,8 @@ extern "C" {
 
 typedef struct AqObject AqObject;
 
-typedef struct AqCallbacks {
+typedef struct AqCallbacks
+{
     void *user;
     /* The engine is ready to create browsers: raised once per start. */
     void (*engine_ready)(void *user);
@@ -41,7 +42,8 @@ typedef struct AqCallbacks {
                                int *copy_data);
 } AqCallbacks;
 
-typedef struct AqBrowserSettings {
+typedef struct AqBrowserSettings
+{
     const char *default_encoding; /* empty: the engine's default */
     int javascript;               /* 0 default, 1 allow, 2 forbid */
     int plugins;                  /* 0 default, 1 allow, 2 forbid */

@@ -1,5 +1,9 @@
 #pragma once
 
+// files/: files and folders by path, the run directory, and files opened by
+// number for writing lines (disk_file.h). It uses text/, the POSIX file calls
+// and /proc/self/exe.
+
 // Files and folders as the program's handlers see them. A path is a Text of
 // the file system's own bytes (UTF-8 on a usual desktop), handed to the system
 // unchanged; it never passes through the code page of the program's texts.

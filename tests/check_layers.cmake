@@ -1,0 +1,82 @@
+# Fails, naming file and line, when a library's header is included outside
+# the folders that may use it. Qt's headers reach only the targets that link
+# Qt, but those of curl, X11, iconv and dl are on the compiler's default path,
+# so only this check keeps them in place. Run with -DSOURCE_DIR=<the project's
+# source folder>.
+if(NOT IS_DIRECTORY "${SOURCE_DIR}/app" OR NOT IS_DIRECTORY "${SOURCE_DIR}/platform")
+  message(FATAL_ERROR "SOURCE_DIR must name the project's source folder, not '${SOURCE_DIR}'")
+endif()
+
+set(checked_folders app bench engine platform skin tests tools)
+set(violations "")
+
+# Adds a violation for every include of a header that `pattern` matches, in
+# the files of `scope` (folders) outside the `allowed` folders.
+function(forbid_include pattern reason)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SCOPE;ALLOWED")
+  set(found "")
+  foreach(folder IN LISTS arg_SCOPE)
+    file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
+         "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp"
+         "${SOURCE_DIR}/${folder}/*.c" "${SOURCE_DIR}/${folder}/*.cc"
+         "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+      set(allowed_here FALSE)
+      foreach(allowed IN LISTS arg_ALLOWED)
+        string(FIND "${file}" "${allowed}" at)
+        if(at EQUAL 0)
+          set(allowed_here TRUE)
+        endif()
+      endforeach()
+      if(NOT allowed_here)
+        include_lines("${file}" "${pattern}" hits)
+        list(APPEND found ${hits})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(hit IN LISTS found)
+    list(APPEND violations "  ${hit}\n    ${reason}\n")
+  endforeach()
+  set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
+# The "file:line: text" of each include directive in `file` that names a
+# header matching `pattern`.
+function(include_lines file pattern out)
+  file(READ "${SOURCE_DIR}/${file}" content)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT content MATCHES "#[ \t]*include[ \t]*${pattern}")
+    return()
+  endif()
+  # Only include lines matter: characters that CMake lists treat specially
+  # are blanked so that every line stays one list element.
+  string(REGEX REPLACE "[][;\\\\]" " " content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(number 0)
+  set(hits "")
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*${pattern}")
+      string(STRIP "${line}" line)
+      list(APPEND hits "${file}:${number}: ${line}")
+    endif()
+  endforeach()
+  set(${out} "${hits}" PARENT_SCOPE)
+endfunction()
+
+forbid_include("<curl/" "libcurl is used in platform/net/ only: call the routines of internet.h."
+               SCOPE ${checked_folders} ALLOWED platform/net/)
+forbid_include("<X11/" "X11 is used in platform/system/ and the tests only."
+               SCOPE ${checked_folders} ALLOWED platform/system/ tests/)
+forbid_include("<iconv\\.h>" "iconv is used in platform/text/ only: convert with gbk.h."
+               SCOPE ${checked_folders} ALLOWED platform/text/)
+forbid_include("<dlfcn\\.h>"
+               "dl is used in platform/system/, platform/pack/ and the tests only: use dll.h."
+               SCOPE ${checked_folders} ALLOWED platform/system/ platform/pack/ tests/)
+forbid_include("[<\"]Q[A-Za-z]" "app/ shows no Qt: it reaches the window through ui.h."
+               SCOPE app)
+
+if(violations)
+  string(JOIN "" report ${violations})
+  message(FATAL_ERROR "Library headers included outside the folders that may use them:\n${report}")
+endif()
