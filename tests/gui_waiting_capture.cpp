@@ -153,6 +153,11 @@ protected:
         QApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
+    // Where the tests export, and what an export of the fresh lists writes.
+    std::filesystem::path exportFile() const { return m_dir / "exported.txt"; }
+    static constexpr const char *kFreshListsExported =
+        "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n";
+
     HeldAnswer m_answer;
 };
 
@@ -222,8 +227,8 @@ struct CommandCase
 
 TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
 {
-    const std::filesystem::path exported = m_dir / "exported.txt";
-    const Text exportedRows = "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n";
+    const std::filesystem::path exported = exportFile();
+    const Text exportedRows = kFreshListsExported;
     const Text nextPage = m_server.url("/next.html");
     int loadsBefore = 0;
     const std::vector<Text> down{"网址↓", "类型↓", "大小(KB)↓"};
@@ -390,7 +395,7 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
 TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitHoldsTheRowUntilItCloses)
 {
     freshLists();
-    const std::filesystem::path exported = m_dir / "exported.txt";
+    const std::filesystem::path exported = exportFile();
     int rowsWhileTheDialogWasOpen = -1;
     SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
         // The size comes back while the user is still in the dialog.
@@ -411,7 +416,7 @@ TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitHoldsTheRowUntilItCloses)
     });
 
     EXPECT_EQ(rowsWhileTheDialogWasOpen, 3);
-    EXPECT_EQ(ReadFileBytes(exported), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
+    EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
     ASSERT_EQ(ListGetRowCount(filtered()), 4);
     EXPECT_EQ(ListGetCellText(filtered(), 0, 0), m_server.url("/answered-later.png"));
     EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
@@ -558,7 +563,7 @@ TEST_F(WaitingCapture, EscWhileASizeRequestIsHeldClosesTheWindowAfterTheCapture)
 
 TEST_F(WaitingCapture, EscWhileASaveDialogIsOpenInAWaitClosesTheWindowOnceTheExportIsDone)
 {
-    const std::filesystem::path exported = m_dir / "exported.txt";
+    const std::filesystem::path exported = exportFile();
     freshLists();
     EditSetText(m_window->编辑框_探测格式, "png|webm");
     QWidget *window = widget(u"编辑框_探测格式")->window();
@@ -584,7 +589,7 @@ TEST_F(WaitingCapture, EscWhileASaveDialogIsOpenInAWaitClosesTheWindowOnceTheExp
 
     EXPECT_TRUE(openWhenTheDialogClosed);
     EXPECT_TRUE(engineWhenExported);
-    EXPECT_EQ(ReadFileBytes(exported), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
+    EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(PackEngineLoaded());
     EXPECT_EQ(m_engine->quitCount(), 1);

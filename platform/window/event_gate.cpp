@@ -77,11 +77,6 @@ void replay()
 
 } // namespace
 
-bool ResourceHandlerRunning()
-{
-    return theGate().runningResourceHandlers > 0;
-}
-
 bool MustDefer()
 {
     const Gate &gate = theGate();

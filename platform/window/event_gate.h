@@ -27,9 +27,6 @@ class Control;
 
 namespace event_gate {
 
-// True while a resource handler runs.
-bool ResourceHandlerRunning();
-
 // Whether an urgent event must be deferred now: a resource handler runs, or
 // deferred actions are still waiting their turn (outside their own run).
 bool MustDefer();
