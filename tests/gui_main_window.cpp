@@ -240,19 +240,4 @@ TEST_F(MainWindowLayout, KeyDownPassesVirtualKeysAndModifiers)
     EXPECT_EQ(box.text(), "5y");
 }
 
-TEST_F(MainWindowLayout, ListInsertKeepsAscendingOrderAndCellsMoveNoRow)
-{
-    ListView &list = m_built->get<ListView>("超级列表框_筛选结果");
-    EXPECT_EQ(ListInsertRow(list, "b"), 0);
-    EXPECT_EQ(ListInsertRow(list, "a"), 0);
-    EXPECT_EQ(ListInsertRow(list, "c"), 2);
-    EXPECT_EQ(ListGetCellText(list, 0, 0), "a");
-    EXPECT_EQ(ListGetCellText(list, 1, 0), "b");
-    EXPECT_EQ(ListGetCellText(list, 2, 0), "c");
-    ListSetCellText(list, 0, 0, "z");
-    EXPECT_EQ(ListGetCellText(list, 0, 0), "z");
-    EXPECT_EQ(ListGetCellText(list, 2, 0), "c");
-    EXPECT_EQ(ListGetRowData(list, 0), 0);
-}
-
 } // namespace

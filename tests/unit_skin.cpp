@@ -5,6 +5,7 @@
 #include "dll.h"
 #include "embedded_skin.h"
 #include "files.h"
+#include "fixture_libraries.h"
 #include "skin.h"
 #include "skin_fixtures/skin_fixture_call.h"
 #include "system_paths.h"
@@ -12,7 +13,6 @@
 
 #include <QTemporaryDir>
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -24,28 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-const Text kFixtureDir = NORVASK_TEST_BINARY_DIR "/skin_fixtures/";
-
-Text fullPath(const Text &path)
-{
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? Text(resolved) : Text();
-}
-
-Text fixture(const char *name)
-{
-    return fullPath(kFixtureDir + name + ".so");
-}
-
-// True when the library is mapped into this process.
-bool isLoaded(const Text &path)
-{
-    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        ::dlclose(handle);
-    return handle != nullptr;
-}
 
 // What the stand-in engine at `path` last received; nullptr when it is not
 // loaded.
@@ -71,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_root = fullPath(m_dir.path().toStdString());
+        m_root = FullPathOf(m_dir.path().toStdString());
         std::filesystem::create_directories(runDir());
         std::filesystem::create_directories(systemDir());
         SetRunDirectoryForTest(runDir());
@@ -254,27 +232,6 @@ TEST(SystemDirectory, GetsOneTrailingSlash)
     SetSystemDirectoryForTest(std::nullopt);
 }
 
-TEST(SystemDirectory, IsTheFolderOfTheCLibrary)
-{
-    const Text directory = GetSystemDirectoryWithSlash();
-    EXPECT_EQ(directory.front(), '/');
-    EXPECT_EQ(directory.back(), '/');
-    EXPECT_EQ(PathIsDirectory(directory), 16);
-    EXPECT_TRUE(CheckFileExists(directory + "libc.so.6")) << directory;
-}
-
-TEST(SystemDirectory, ReportsTheSizeItNeedsWhenTheBufferIsShort)
-{
-    SetSystemDirectoryForTest(Text("/usr/lib"));
-    char buffer[8] = "1234567";
-    EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof buffer), 9);
-    EXPECT_STREQ(buffer, "1234567");
-    char fits[9] = {};
-    EXPECT_EQ(GetSystemDirectoryA(fits, sizeof fits), 8);
-    EXPECT_STREQ(fits, "/usr/lib");
-    SetSystemDirectoryForTest(std::nullopt);
-}
-
 // --- AttachSkinResource -----------------------------------------------------
 
 enum class Library { AnswersZero, AnswersOne, WithoutExport, Folder, TextFile, Missing, None };
@@ -304,11 +261,11 @@ protected:
     {
         switch (library) {
         case Library::AnswersZero:
-            return fixture("skin_answers_zero");
+            return SkinFixtureLibrary("skin_answers_zero");
         case Library::AnswersOne:
-            return fixture("skin_answers_one");
+            return SkinFixtureLibrary("skin_answers_one");
         case Library::WithoutExport:
-            return fixture("skin_without_export");
+            return SkinFixtureLibrary("skin_without_export");
         case Library::Folder:
             std::filesystem::create_directory(path("SkinH_EL.dll"));
             return path("SkinH_EL.dll");
@@ -335,7 +292,7 @@ TEST_P(AttachSkinResourceCases, AttachesOnlyWhenTheEngineAnswersZero)
 
     EXPECT_EQ(HeldDllPathsForTest().size(), c.held ? 1u : 0u);
     if (c.library == Library::WithoutExport) {
-        EXPECT_FALSE(isLoaded(library));
+        EXPECT_FALSE(IsLibraryLoaded(library));
     }
     EXPECT_EQ(TakeBoundExport(), nullptr) << "no binding outlives the attach";
 }
@@ -345,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, AttachSkinResourceCases, testing::ValuesIn(k
 
 TEST_F(SkinTest, PassesTheSkinAndTheOptionalArguments)
 {
-    const Text engine = fixture("skin_answers_zero");
+    const Text engine = SkinFixtureLibrary("skin_answers_zero");
     LocateSkinLibrary(engine);
     const ByteBlock &skin = EmbeddedSkin();
 
@@ -371,7 +328,7 @@ TEST_F(SkinTest, PassesTheSkinAndTheOptionalArguments)
 
 TEST_F(SkinTest, ASecondAttachLoadsNothingNew)
 {
-    const Text engine = fixture("skin_answers_zero");
+    const Text engine = SkinFixtureLibrary("skin_answers_zero");
     LocateSkinLibrary(engine);
     ASSERT_TRUE(AttachSkinResource(EmbeddedSkin()));
     ASSERT_TRUE(AttachSkinResource(EmbeddedSkin()));
@@ -384,15 +341,15 @@ TEST_F(SkinTest, ASecondAttachLoadsNothingNew)
 
 TEST_F(SkinTest, ARefusingEngineStaysLoaded)
 {
-    const Text engine = fixture("skin_answers_one");
+    const Text engine = SkinFixtureLibrary("skin_answers_one");
     LocateSkinLibrary(engine);
     EXPECT_FALSE(AttachSkinResource(EmbeddedSkin()));
-    EXPECT_TRUE(isLoaded(engine));
+    EXPECT_TRUE(IsLibraryLoaded(engine));
 }
 
 TEST_F(SkinTest, HasExportBindsTheNextCall)
 {
-    SkinLibraryPath = fixture("skin_answers_zero");
+    SkinLibraryPath = SkinFixtureLibrary("skin_answers_zero");
     EXPECT_TRUE(SkinLibraryHasExport("SkinH_AttachRes"));
     EXPECT_NE(TakeBoundExport(), nullptr);
     EXPECT_FALSE(SkinLibraryHasExport("SkinH_Missing"));
@@ -401,75 +358,10 @@ TEST_F(SkinTest, HasExportBindsTheNextCall)
 
 TEST_F(SkinTest, HasExportOnAMissingPathLeavesAPendingBinding)
 {
-    ASSERT_TRUE(BindNextDllCall(fixture("skin_answers_zero"), "SkinH_AttachRes"));
+    ASSERT_TRUE(BindNextDllCall(SkinFixtureLibrary("skin_answers_zero"), "SkinH_AttachRes"));
     SkinLibraryPath = path("absent.dll");
     EXPECT_FALSE(SkinLibraryHasExport("SkinH_AttachRes"));
     EXPECT_NE(TakeBoundExport(), nullptr);
-}
-
-// --- BindNextDllCall --------------------------------------------------------
-
-TEST_F(SkinTest, BindingWithoutArgumentsOnlyEndsThePendingOne)
-{
-    using Answer = std::int32_t(const void *, std::int32_t, const char *, std::int32_t,
-                                std::int32_t, std::int32_t);
-    ASSERT_TRUE(BindNextDllCall(fixture("skin_answers_one"), "SkinH_AttachRes"));
-    EXPECT_TRUE(BindNextDllCall());
-    EXPECT_EQ(CallBound<Answer>(nullptr, 0, nullptr, 0, 0, 0), std::nullopt);
-
-    ASSERT_TRUE(BindNextDllCall(fixture("skin_answers_one"), "SkinH_AttachRes"));
-    EXPECT_EQ(CallBound<Answer>(nullptr, 0, nullptr, 0, 0, 0), 1);
-    EXPECT_EQ(CallBound<Answer>(nullptr, 0, nullptr, 0, 0, 0), std::nullopt)
-        << "the call ended the binding";
-    EXPECT_TRUE(BindNextDllCall());
-}
-
-TEST_F(SkinTest, LibrariesAreHeldByTheirFullPath)
-{
-    std::filesystem::create_directory(path("libs"));
-    std::filesystem::copy_file(fixture("skin_answers_zero"), path("libs/engine.so"));
-    ASSERT_EQ(::symlink(path("libs/engine.so").c_str(), path("link.so").c_str()), 0);
-
-    ASSERT_TRUE(BindNextDllCall(path("libs/../libs/engine.so"), "SkinH_AttachRes"));
-    ASSERT_TRUE(BindNextDllCall(path("link.so"), "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>{path("libs/engine.so")});
-}
-
-TEST_F(SkinTest, LibrariesAreIdentifiedWithoutRegardToCase)
-{
-    std::filesystem::copy_file(fixture("skin_answers_zero"), path("Engine.so"));
-    std::filesystem::copy_file(fixture("skin_answers_one"), path("ENGINE.so"));
-
-    ASSERT_TRUE(BindNextDllCall(path("Engine.so"), "SkinH_AttachRes"));
-    ASSERT_TRUE(BindNextDllCall(path("ENGINE.so"), "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>{path("Engine.so")});
-    EXPECT_FALSE(isLoaded(path("ENGINE.so")));
-}
-
-TEST_F(SkinTest, KeepsTwentyLibrariesAndUnloadsTheOldestForTheNext)
-{
-    std::vector<Text> copies;
-    for (int i = 0; i <= kMaxHeldDlls; ++i) {
-        copies.push_back(path("engine" + std::to_string(i) + ".so"));
-        std::filesystem::copy_file(fixture("skin_answers_zero"), copies.back());
-    }
-    for (int i = 0; i < kMaxHeldDlls; ++i)
-        ASSERT_TRUE(BindNextDllCall(copies[i], "SkinH_AttachRes")) << i;
-    ASSERT_EQ(HeldDllPathsForTest(), std::vector<Text>(copies.begin(), copies.end() - 1));
-
-    // Binding a held one again neither loads nor reorders anything.
-    ASSERT_TRUE(BindNextDllCall(copies[0], "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPathsForTest().size(), 20u);
-    EXPECT_TRUE(isLoaded(copies[0]));
-
-    // A library that fails the test does not push one out.
-    EXPECT_FALSE(BindNextDllCall(fixture("skin_without_export"), "SkinH_AttachRes"));
-    EXPECT_TRUE(isLoaded(copies[0]));
-
-    ASSERT_TRUE(BindNextDllCall(copies[kMaxHeldDlls], "SkinH_AttachRes"));
-    EXPECT_EQ(HeldDllPathsForTest(), std::vector<Text>(copies.begin() + 1, copies.end()));
-    EXPECT_FALSE(isLoaded(copies[0]));
-    EXPECT_TRUE(isLoaded(copies[1]));
 }
 
 } // namespace
