@@ -1,6 +1,7 @@
 #include "list_sort.h"
 
 #include "clock.h"
+#include "positional_sequence.h"
 #include "sorted_insert.h"
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 
 namespace {
 
-int normalisedKeyType(int keyType)
+SortKeyType normalisedKeyType(int keyType)
 {
-    return keyType >= kSortKeyNumeric && keyType <= kSortKeyImage ? keyType : kSortKeyText;
+    return keyType >= kSortKeyNumeric && keyType <= kSortKeyImage
+               ? static_cast<SortKeyType>(keyType)
+               : kSortKeyText;
 }
 
 // Builds the ascending order of the rows one key at a time. Each key stands
@@ -21,7 +24,7 @@ int normalisedKeyType(int keyType)
 class RowPlacer
 {
 public:
-    RowPlacer(int keyType, bool caseSensitive, std::size_t blockSize)
+    RowPlacer(SortKeyType keyType, bool caseSensitive, std::size_t blockSize)
         : m_keyType(keyType), m_caseSensitive(caseSensitive), m_order(blockSize)
     {
     }
@@ -86,14 +89,14 @@ private:
     {
         if (m_keyType == kSortKeyLogical)
             return key == "假" ? m_order.size() + 1 : 1;
-        const int insertType = m_keyType == kSortKeyImage ? kInsertKeyNumeric : m_keyType;
+        const SortKeyType insertType = m_keyType == kSortKeyImage ? kSortKeyNumeric : m_keyType;
         return FindSortedInsertPosition(
             m_order.size(),
             [this](int position) -> const Text & { return keyOf(m_order.at(position - 1)); }, key,
             insertType, m_caseSensitive);
     }
 
-    int m_keyType;
+    SortKeyType m_keyType;
     bool m_caseSensitive;
     PositionalSequence<PlacedKey> m_order;
     std::vector<Text> m_longKeys;
@@ -133,8 +136,8 @@ struct PlacedRows
     std::vector<int> stateImages;       // by display index
 };
 
-PlacedRows placeRows(ListView &list, int column, const std::vector<Text> *keyMap, int keyType,
-                     bool caseSensitive)
+PlacedRows placeRows(ListView &list, int column, const std::vector<Text> *keyMap,
+                     SortKeyType keyType, bool caseSensitive)
 {
     PlacedRows rows;
     RowPlacer placer(keyType, caseSensitive, kOrderBlockSize);
@@ -235,10 +238,9 @@ std::int32_t SortListByColumn(ListView &list, int column, const std::vector<Text
                               std::optional<bool> ascending)
 {
     const std::uint32_t started = GetUptimeMillis();
-    keyType = normalisedKeyType(keyType);
     const std::int32_t tag = tagSelectedRow(list);
     const PlacedRows placed =
-        placeRows(list, column, keyMap, keyType, caseSensitive.value_or(true));
+        placeRows(list, column, keyMap, normalisedKeyType(keyType), caseSensitive.value_or(true));
     const OutputRows output = readOutputRows(list, placed, ascending.value_or(true));
     writeOutputRows(list, placed, output);
     reselectTaggedRow(list, tag);

@@ -33,7 +33,8 @@ SizeSortedList otherList(MainWindow &window)
 void sortAndTitle(const SizeSortedList &target, Direction direction)
 {
     const bool ascending = direction == Direction::SmallestFirst;
-    SortListByColumn(target.list, target.sizeColumn, nullptr, 0, std::nullopt, ascending);
+    SortListByColumn(target.list, target.sizeColumn, nullptr, kSortKeyNumeric, std::nullopt,
+                     ascending);
     const Text arrow = ascending ? kUpArrow : kDownArrow;
     for (const ResultColumn &column : target.columns)
         ListSetColumnTitle(target.list, column.column, column.title + arrow);

@@ -12,25 +12,31 @@ int compareNumbers(double key, double arrayKey)
     return difference > kKeyTolerance ? 1 : 0;
 }
 
-double valueOf(const Text &text, int keyType)
+double valueOf(const Text &text, SortKeyType keyType)
 {
-    return keyType == kInsertKeyDateTime ? ConvertToDateTime(text) : ConvertToNumber(text);
+    return keyType == kSortKeyDateTime ? ConvertToDateTime(text) : ConvertToNumber(text);
+}
+
+// Numbers and date-times compare by value; every other key type as text.
+SortKeyType comparedAs(int keyType)
+{
+    if (keyType == kSortKeyNumeric || keyType == kSortKeyDateTime)
+        return static_cast<SortKeyType>(keyType);
+    return kSortKeyText;
 }
 
 } // namespace
 
 SortKeyComparer::SortKeyComparer(const Text &key, int keyType, bool caseSensitive)
-    : m_key(key), m_keyType(keyType), m_caseSensitive(caseSensitive)
+    : m_key(key), m_keyType(comparedAs(keyType)), m_caseSensitive(caseSensitive)
 {
-    if (m_keyType != kInsertKeyNumeric && m_keyType != kInsertKeyDateTime)
-        m_keyType = kInsertKeyText;
-    if (m_keyType != kInsertKeyText)
+    if (m_keyType != kSortKeyText)
         m_value = valueOf(m_key, m_keyType);
 }
 
 int SortKeyComparer::compareWith(const Text &arrayKey) const
 {
-    if (m_keyType == kInsertKeyText)
+    if (m_keyType == kSortKeyText)
         return CompareTexts(m_key, arrayKey, m_caseSensitive);
     return compareNumbers(m_value, valueOf(arrayKey, m_keyType));
 }

@@ -4,19 +4,17 @@
 // inserting it there keeps the array ascending. The list sort builds its row
 // order by such insertions, one row at a time.
 
+#include "sort_key.h"
 #include "text.h"
 
 #include <vector>
 
-inline constexpr int kInsertKeyNumeric = 0;
-inline constexpr int kInsertKeyText = 1;
-inline constexpr int kInsertKeyDateTime = 2;
-
 // Numbers and day counts closer than this (bound included) compare equal.
 inline constexpr double kKeyTolerance = 0.0000001;
 
-// Compares one key with array keys under a key type. Numeric and date-time
-// keys are converted once here; array keys are converted at every comparison.
+// Compares one key with array keys under a key type: numeric, date-time, or
+// text for any other. Numeric and date-time keys are converted once here;
+// array keys are converted at every comparison.
 class SortKeyComparer
 {
 public:
@@ -26,7 +24,7 @@ public:
 
 private:
     const Text &m_key;
-    int m_keyType;
+    SortKeyType m_keyType;
     bool m_caseSensitive;
     double m_value = 0.0;
 };

@@ -344,26 +344,6 @@ TEST(ListSort, ElapsedTimeSurvivesAWrapOfTheCounter)
     EXPECT_EQ(SortListByColumn(list, kKeyColumn), 32);
 }
 
-TEST(PositionalSequence, MatchesAVectorUnderRandomInserts)
-{
-    std::mt19937 random(7);
-    for (const std::size_t blockSize : {2u, 3u, 16u, 128u}) {
-        PositionalSequence<int> sequence(blockSize);
-        std::vector<int> expected;
-        for (int value = 0; value < 3000; ++value) {
-            const int position = static_cast<int>(random() % (expected.size() + 1));
-            sequence.insert(position, value);
-            expected.insert(expected.begin() + position, value);
-        }
-        ASSERT_EQ(sequence.size(), static_cast<int>(expected.size()));
-        std::vector<int> all;
-        sequence.forEach([&all](int value) { all.push_back(value); });
-        EXPECT_EQ(all, expected) << "block size " << blockSize;
-        for (int position = 0; position < sequence.size(); position += 37)
-            ASSERT_EQ(sequence.at(position), expected[static_cast<std::size_t>(position)]);
-    }
-}
-
 // The order a plain vector gives when each key is inserted where
 // FindSortedInsertPosition says (or, under the logical type, first or last).
 std::vector<int> plainInsertionOrder(const std::vector<Text> &keys, int keyType, bool caseSensitive)

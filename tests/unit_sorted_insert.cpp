@@ -21,49 +21,49 @@ TEST(FindSortedInsertPosition, PlacesKeysByTheEndTestsAndTheHalvingSearch)
 {
     const InsertCase cases[] = {
         // An empty array.
-        {{}, "5", kInsertKeyNumeric, true, 1},
-        {{}, "x", kInsertKeyText, true, 1},
-        {{}, "2019-10-28", kInsertKeyDateTime, true, 1},
+        {{}, "5", kSortKeyNumeric, true, 1},
+        {{}, "x", kSortKeyText, true, 1},
+        {{}, "2019-10-28", kSortKeyDateTime, true, 1},
         // One key: at or above goes after it.
-        {{"5"}, "5", kInsertKeyNumeric, true, 2},
-        {{"5"}, "4", kInsertKeyNumeric, true, 1},
+        {{"5"}, "5", kSortKeyNumeric, true, 2},
+        {{"5"}, "4", kSortKeyNumeric, true, 1},
         // Ties with the ends.
-        {{"3", "8"}, "3", kInsertKeyNumeric, true, 1},
-        {{"3", "8"}, "8", kInsertKeyNumeric, true, 3},
-        {{"3", "8"}, "5", kInsertKeyNumeric, true, 2},
-        {{"4", "4"}, "4", kInsertKeyNumeric, true, 3},
+        {{"3", "8"}, "3", kSortKeyNumeric, true, 1},
+        {{"3", "8"}, "8", kSortKeyNumeric, true, 3},
+        {{"3", "8"}, "5", kSortKeyNumeric, true, 2},
+        {{"4", "4"}, "4", kSortKeyNumeric, true, 3},
         // The halving search.
-        {{"1", "5", "9"}, "7", kInsertKeyNumeric, true, 3},
-        {{"1", "5", "9"}, "3", kInsertKeyNumeric, true, 2},
-        {{"1", "5", "9"}, "5", kInsertKeyNumeric, true, 3},
-        {{"1", "5", "5", "9"}, "5", kInsertKeyNumeric, true, 3},
+        {{"1", "5", "9"}, "7", kSortKeyNumeric, true, 3},
+        {{"1", "5", "9"}, "3", kSortKeyNumeric, true, 2},
+        {{"1", "5", "9"}, "5", kSortKeyNumeric, true, 3},
+        {{"1", "5", "5", "9"}, "5", kSortKeyNumeric, true, 3},
         // The tolerance.
-        {{"1", "2"}, "1.00000005", kInsertKeyNumeric, true, 1},
-        {{"1", "2"}, "1.0000002", kInsertKeyNumeric, true, 2},
-        {{"1", "5"}, "4.99999995", kInsertKeyNumeric, true, 3},
-        {{"1", "5", "9"}, "5.00000009", kInsertKeyNumeric, true, 3},
-        {{"1", "5", "9"}, "4.99999991", kInsertKeyNumeric, true, 3},
+        {{"1", "2"}, "1.00000005", kSortKeyNumeric, true, 1},
+        {{"1", "2"}, "1.0000002", kSortKeyNumeric, true, 2},
+        {{"1", "5"}, "4.99999995", kSortKeyNumeric, true, 3},
+        {{"1", "5", "9"}, "5.00000009", kSortKeyNumeric, true, 3},
+        {{"1", "5", "9"}, "4.99999991", kSortKeyNumeric, true, 3},
         // Texts that are no numbers count as 0.
-        {{"10", "20"}, "abc", kInsertKeyNumeric, true, 1},
-        {{"10", "20"}, "", kInsertKeyNumeric, true, 1},
-        {{"10", "20"}, "15abc", kInsertKeyNumeric, true, 2},
-        {{"10", "20"}, "   15", kInsertKeyNumeric, true, 2},
-        {{"9", "10"}, "100", kInsertKeyNumeric, true, 3},
-        {{"abc", "xyz"}, "0", kInsertKeyNumeric, true, 3},
+        {{"10", "20"}, "abc", kSortKeyNumeric, true, 1},
+        {{"10", "20"}, "", kSortKeyNumeric, true, 1},
+        {{"10", "20"}, "15abc", kSortKeyNumeric, true, 2},
+        {{"10", "20"}, "   15", kSortKeyNumeric, true, 2},
+        {{"9", "10"}, "100", kSortKeyNumeric, true, 3},
+        {{"abc", "xyz"}, "0", kSortKeyNumeric, true, 3},
         // Texts with and without case.
-        {{"B", "a"}, "Z", kInsertKeyText, true, 2},
-        {{"B", "a"}, "b", kInsertKeyText, true, 3},
-        {{"a", "B"}, "A", kInsertKeyText, false, 1},
-        {{"a", "B"}, "b", kInsertKeyText, false, 3},
-        {{"a", "b"}, "", kInsertKeyText, true, 1},
-        {{"", "", ""}, "", kInsertKeyText, true, 4},
-        {{"10", "9"}, "100", kInsertKeyText, true, 2}, // "10" < "100" < "9" as texts
+        {{"B", "a"}, "Z", kSortKeyText, true, 2},
+        {{"B", "a"}, "b", kSortKeyText, true, 3},
+        {{"a", "B"}, "A", kSortKeyText, false, 1},
+        {{"a", "B"}, "b", kSortKeyText, false, 3},
+        {{"a", "b"}, "", kSortKeyText, true, 1},
+        {{"", "", ""}, "", kSortKeyText, true, 4},
+        {{"10", "9"}, "100", kSortKeyText, true, 2}, // "10" < "100" < "9" as texts
         // Date-times.
-        {{"x", "y"}, "2019-10-28", kInsertKeyDateTime, true, 3},
-        {{"x", "y"}, "z", kInsertKeyDateTime, true, 3},
-        {{"2019-01-01", "2019-12-31"}, "2019/06/01", kInsertKeyDateTime, true, 2},
-        {{"2019-01-01", "2019-12-31"}, "2018年1月1日", kInsertKeyDateTime, true, 1},
-        {{"2019-10-28", "2019-10-28 13:05:09"}, "2019-10-28 13:05:08", kInsertKeyDateTime, true, 2},
+        {{"x", "y"}, "2019-10-28", kSortKeyDateTime, true, 3},
+        {{"x", "y"}, "z", kSortKeyDateTime, true, 3},
+        {{"2019-01-01", "2019-12-31"}, "2019/06/01", kSortKeyDateTime, true, 2},
+        {{"2019-01-01", "2019-12-31"}, "2018年1月1日", kSortKeyDateTime, true, 1},
+        {{"2019-10-28", "2019-10-28 13:05:09"}, "2019-10-28 13:05:08", kSortKeyDateTime, true, 2},
     };
     for (const InsertCase &c : cases) {
         EXPECT_EQ(FindSortedInsertPosition(c.keys, c.key, c.keyType, c.caseSensitive), c.expected)
@@ -89,10 +89,10 @@ std::vector<int> arrivalOrderAfterInsertion(const std::vector<Text> &arriving, i
 
 TEST(FindSortedInsertPosition, EqualKeysDoNotKeepTheirOrderOfArrival)
 {
-    EXPECT_EQ(arrivalOrderAfterInsertion({"5", "5", "3", "3"}, kInsertKeyNumeric),
+    EXPECT_EQ(arrivalOrderAfterInsertion({"5", "5", "3", "3"}, kSortKeyNumeric),
               (std::vector<int>{3, 2, 0, 1}));
     // Keys equal to the largest so far keep their order.
-    EXPECT_EQ(arrivalOrderAfterInsertion({"1", "1", "1"}, kInsertKeyNumeric),
+    EXPECT_EQ(arrivalOrderAfterInsertion({"1", "1", "1"}, kSortKeyNumeric),
               (std::vector<int>{0, 1, 2}));
 }
 
@@ -113,19 +113,19 @@ std::vector<int> probedPositions(const std::vector<Text> &keys, const Text &key,
 TEST(FindSortedInsertPosition, TestsTheLastThenTheFirstKeyThenHalves)
 {
     const std::vector<Text> nine = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    EXPECT_EQ(probedPositions(nine, "10", kInsertKeyNumeric), (std::vector<int>{9}));
-    EXPECT_EQ(probedPositions(nine, "0", kInsertKeyNumeric), (std::vector<int>{9, 1}));
-    EXPECT_EQ(probedPositions(nine, "6.5", kInsertKeyNumeric), (std::vector<int>{9, 1, 5, 7, 6}));
-    EXPECT_EQ(probedPositions(nine, "5", kInsertKeyNumeric), (std::vector<int>{9, 1, 5}));
-    EXPECT_TRUE(probedPositions({}, "5", kInsertKeyNumeric).empty());
+    EXPECT_EQ(probedPositions(nine, "10", kSortKeyNumeric), (std::vector<int>{9}));
+    EXPECT_EQ(probedPositions(nine, "0", kSortKeyNumeric), (std::vector<int>{9, 1}));
+    EXPECT_EQ(probedPositions(nine, "6.5", kSortKeyNumeric), (std::vector<int>{9, 1, 5, 7, 6}));
+    EXPECT_EQ(probedPositions(nine, "5", kSortKeyNumeric), (std::vector<int>{9, 1, 5}));
+    EXPECT_TRUE(probedPositions({}, "5", kSortKeyNumeric).empty());
     // Two keys with the key strictly between them need no probe.
-    EXPECT_EQ(probedPositions({"a", "c"}, "b", kInsertKeyText), (std::vector<int>{2, 1}));
+    EXPECT_EQ(probedPositions({"a", "c"}, "b", kSortKeyText), (std::vector<int>{2, 1}));
 }
 
 TEST(FindSortedInsertPosition, AnyOtherKeyTypeComparesTexts)
 {
     EXPECT_EQ(FindSortedInsertPosition({"10", "9"}, "100", 7, true), 2);
-    EXPECT_EQ(FindSortedInsertPosition({"10", "9"}, "100", kInsertKeyNumeric, true), 3);
+    EXPECT_EQ(FindSortedInsertPosition({"10", "9"}, "100", kSortKeyNumeric, true), 3);
 }
 
 } // namespace
