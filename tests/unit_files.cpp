@@ -85,6 +85,41 @@ TEST(RunDirectory, TestSeamReplacesAndRestores)
     EXPECT_EQ(GetRunDirectory(), real);
 }
 
+TEST(PathParts, SplitAtTheLastSlash)
+{
+    const struct
+    {
+        Text path;
+        Text folder;
+        Text name;
+    } cases[] = {
+        {"/usr/lib/libc.so.6", "/usr/lib", "libc.so.6"},
+        {"/program", "", "program"},
+        {"/", "", ""},
+        {"folder/", "folder", ""},
+        {"name", "", "name"},
+        {"", "", ""},
+        {"a//b", "a/", "b"},
+        {"/\xC5\xE4\xD6\xC3/Vadida.exe", "/\xC5\xE4\xD6\xC3", "Vadida.exe"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FolderOfPath(c.path), c.folder);
+        EXPECT_EQ(NameOfPath(c.path), c.name);
+    }
+}
+
+TEST_F(FilesTest, ReadLinkTargetGivesTheStoredTarget)
+{
+    ASSERT_EQ(::symlink("relative/target", path("relative-link").c_str()), 0);
+    EXPECT_EQ(ReadLinkTarget(path("dangling")), path("gone"));
+    EXPECT_EQ(ReadLinkTarget(path("folder-link")), path("folder"));
+    EXPECT_EQ(ReadLinkTarget(path("relative-link")), "relative/target");
+    EXPECT_EQ(ReadLinkTarget(path("file.txt")), "");
+    EXPECT_EQ(ReadLinkTarget(path("missing")), "");
+    EXPECT_EQ(ReadLinkTarget(""), "");
+}
+
 TEST_F(FilesTest, CheckFileExistsFindsFilesFoldersAndLinks)
 {
     writeRaw(kGbkName, "x");

@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -154,6 +156,32 @@ TEST(ConvertToDateTime, GivesTheEarliestDateTimeForOtherTexts)
     };
     for (const char *text : notDates)
         EXPECT_DOUBLE_EQ(ConvertToDateTime(text), kEarliestDateTime) << text;
+}
+
+TEST(EqualIgnoringAsciiCase, FoldsOnlyTheAsciiLetters)
+{
+    const struct
+    {
+        std::string_view a;
+        std::string_view b;
+        bool equal;
+    } cases[] = {
+        {"Content-Length", "content-length", true},
+        {"VADIDA.EXE", "vadida.exe", true},
+        {"", "", true},
+        {"a", "", false},
+        {"ab", "abc", false},
+        {"a-z", "A-Z", true},
+        {"@[`{", "`{@[", false}, // the bytes beside the letters do not fold
+        {"\xC4", "\xE4", false}, // nor do bytes above 0x7F
+        {"\xA3\xC1", "\xA3\xE1", false},
+        {"\xA3\xC1", "\xA3\xC1", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal);
+        EXPECT_EQ(EqualIgnoringAsciiCase(c.b, c.a), c.equal);
+    }
 }
 
 } // namespace

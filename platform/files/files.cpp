@@ -18,25 +18,35 @@ std::optional<Text> s_runDirectoryForTest;
 
 constexpr int kDirectoryAttribute = 16;
 
-Text readExecutablePath()
+} // namespace
+
+Text FolderOfPath(const Text &path)
 {
-    Text buffer(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    return buffer;
+    const std::size_t slash = path.rfind('/');
+    return slash == Text::npos ? Text() : path.substr(0, slash);
 }
 
-} // namespace
+Text NameOfPath(const Text &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
+Text ReadLinkTarget(const Text &link)
+{
+    Text target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0)
+        return {};
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
 
 Text GetRunDirectory()
 {
     if (s_runDirectoryForTest)
         return *s_runDirectoryForTest;
-    const Text program = readExecutablePath();
-    const std::size_t slash = program.rfind('/');
-    return slash == Text::npos ? Text() : program.substr(0, slash);
+    return FolderOfPath(ReadLinkTarget("/proc/self/exe"));
 }
 
 void SetRunDirectoryForTest(std::optional<Text> directory)

@@ -12,6 +12,16 @@
 
 #include <optional>
 
+// The folder part of a path: the bytes before its last "/"; the empty text
+// when the path has no "/" or only the one in front.
+Text FolderOfPath(const Text &path);
+// The name part of a path: the bytes after its last "/", or the whole path.
+Text NameOfPath(const Text &path);
+
+// The target a symbolic link names, as stored in the link (up to PATH_MAX
+// bytes); the empty text when `link` is no link or cannot be read.
+Text ReadLinkTarget(const Text &link);
+
 // The directory of the running program file, never ending in "/"; the empty
 // text for a program in "/".
 Text GetRunDirectory();

@@ -24,6 +24,7 @@
 #include "internet.h"
 
 #include "live_wait.h"
+#include "text_compare.h"
 
 #include <algorithm>
 #include <array>
@@ -276,14 +277,6 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // "HTTP/1.1 200 OK" or "HTTP/2 200": a new response begins, interim or final.
 void startResponse(Exchange &exchange, std::string_view statusLine)
 {
@@ -307,9 +300,9 @@ void recordField(Exchange &exchange, std::string_view line)
         return;
     const auto name = trimmed(line.substr(0, colon));
     const auto value = trimmed(line.substr(colon + 1));
-    if (equalsIgnoringCase(name, "Content-Length") && !exchange.contentLength)
+    if (EqualIgnoringAsciiCase(name, "Content-Length") && !exchange.contentLength)
         exchange.contentLength = Text(value);
-    else if (equalsIgnoringCase(name, "Location") && !exchange.location)
+    else if (EqualIgnoringAsciiCase(name, "Location") && !exchange.location)
         exchange.location = Text(value);
 }
 

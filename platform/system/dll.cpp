@@ -4,6 +4,8 @@
 
 #include "dll.h"
 
+#include "text_compare.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -54,18 +56,12 @@ std::optional<Text> fullPathOf(const Text &file)
     return Text(resolved);
 }
 
-bool samePathIgnoringCase(Text a, Text b)
-{
-    CharLowerInPlace(a);
-    CharLowerInPlace(b);
-    return a == b;
-}
-
 HeldLibrary *findHeld(const Text &fullPath)
 {
     auto &held = registry().held;
+    // Paths are the file system's bytes: only ASCII letters fold.
     const auto it = std::find_if(held.begin(), held.end(), [&](const auto &library) {
-        return samePathIgnoringCase(library->path(), fullPath);
+        return EqualIgnoringAsciiCase(library->path(), fullPath);
     });
     return it == held.end() ? nullptr : it->get();
 }

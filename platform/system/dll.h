@@ -16,8 +16,8 @@ inline constexpr int kMaxHeldDlls = 20;
 // unless it is already held, and looks `exportName` up. True when the export
 // was found: the next CallBound goes to it. False when the library does not
 // load or lacks the export; a library loaded only for this test is unloaded
-// again. Held libraries are identified by full path without regard to case;
-// the oldest is unloaded only when one more has to be kept.
+// again. Held libraries are identified by full path without regard to ASCII
+// case; the oldest is unloaded only when one more has to be kept.
 bool BindNextDllCall(const Text &file, const Text &exportName);
 // Only ends a pending binding; gives true.
 bool BindNextDllCall();

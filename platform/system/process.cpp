@@ -7,9 +7,9 @@
 
 #include "files.h"
 #include "gbk.h"
+#include "text_compare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -36,20 +36,6 @@ std::function<bool(const Text &)> s_terminateHook;
 // The kernel keeps at most this many bytes of a process name in comm.
 constexpr std::size_t kCommLength = 15;
 
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::string_view baseName(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 Text procFile(pid_t pid, const char *entry)
 {
     const ByteBlock bytes = ReadWholeFile("/proc/" + std::to_string(pid) + "/" + entry);
@@ -69,12 +55,7 @@ bool hasExited(pid_t pid)
 
 Text executablePath(pid_t pid)
 {
-    const Text link = "/proc/" + std::to_string(pid) + "/exe";
-    Text target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0)
-        return {};
-    target.resize(static_cast<std::size_t>(length));
+    Text target = ReadLinkTarget("/proc/" + std::to_string(pid) + "/exe");
     constexpr std::string_view deleted = " (deleted)";
     if (target.ends_with(deleted))
         target.resize(target.size() - deleted.size());
@@ -87,14 +68,14 @@ bool executableNameMatches(pid_t pid, const Text &name)
     if (!comm.empty() && comm.back() == '\n')
         comm.pop_back();
     // A comm of full length may be a cut name; only the longer names decide.
-    if (comm.size() < kCommLength && equalIgnoringAsciiCase(comm, name))
+    if (comm.size() < kCommLength && EqualIgnoringAsciiCase(comm, name))
         return true;
     const Text exe = executablePath(pid);
-    if (!exe.empty() && equalIgnoringAsciiCase(baseName(exe), name))
+    if (!exe.empty() && EqualIgnoringAsciiCase(NameOfPath(exe), name))
         return true;
     const Text commandLine = procFile(pid, "cmdline");
-    const std::string_view argv0(commandLine.c_str());
-    return !argv0.empty() && equalIgnoringAsciiCase(baseName(argv0), name);
+    const Text argv0(commandLine.c_str());
+    return !argv0.empty() && EqualIgnoringAsciiCase(NameOfPath(argv0), name);
 }
 
 std::vector<pid_t> processIdsAscending()

@@ -3,6 +3,8 @@
 
 #include "system_paths.h"
 
+#include "files.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +15,11 @@ namespace {
 
 std::optional<Text> s_systemDirectoryForTest;
 
+// A library in "/" (or, never seen, a bare name) lies in "/".
 Text directoryOf(const Text &path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == Text::npos || slash == 0 ? Text("/") : path.substr(0, slash);
+    const Text folder = FolderOfPath(path);
+    return folder.empty() ? Text("/") : folder;
 }
 
 Text findSystemLibraryDirectory()

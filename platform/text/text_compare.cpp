@@ -1,5 +1,6 @@
 #include "text_compare.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -366,4 +367,11 @@ double ConvertToDateTime(const Text &text)
     // Before day 0 the fraction still counts forward from midnight: the whole
     // value is the negative day minus the time of day.
     return day >= 0 ? day + time : day - time;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
 }

@@ -5,6 +5,8 @@
 
 #include "text.h"
 
+#include <string_view>
+
 // The number a text begins with: leading white space, an optional sign,
 // digits with an optional decimal point and an optional exponent (e, E, d or
 // D). Full-width forms of ASCII characters count as the ASCII ones. A text
@@ -17,6 +19,12 @@ double ConvertToNumber(const Text &text);
 // sensitivity, single-byte capitals count as small letters and double-byte
 // letters as their capital forms.
 int CompareTexts(const Text &key, const Text &other, bool caseSensitive);
+
+// True when the two byte strings are equal with the letters A-Z and a-z taken
+// as the same; every other byte must match exactly. For names the system and
+// the network give (header fields, process and file names), which are no
+// code page 936 texts.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The OLE Automation date of a text (days since 1899-12-30, the time of day
 // as the fraction). Accepted: "2019-10-28", "2019/10/28", "2019年10月28日",
