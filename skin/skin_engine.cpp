@@ -7,6 +7,7 @@
 #include "skin_format.h"
 
 #include <QApplication>
+#include <QMetaEnum>
 #include <QPalette>
 #include <QStringDecoder>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -24,19 +26,20 @@ enum AttachResult : std::int32_t {
     kNoStyle = 3,
 };
 
-constexpr std::array<QPalette::ColorRole, static_cast<std::size_t>(skin::PaletteRole::Count)>
-    kQtRoles = {
-        QPalette::WindowText,    QPalette::Button,
-        QPalette::Light,         QPalette::Midlight,
-        QPalette::Dark,          QPalette::Mid,
-        QPalette::Text,          QPalette::BrightText,
-        QPalette::ButtonText,    QPalette::Base,
-        QPalette::Window,        QPalette::Shadow,
-        QPalette::Highlight,     QPalette::HighlightedText,
-        QPalette::Link,          QPalette::LinkVisited,
-        QPalette::AlternateBase, QPalette::ToolTipBase,
-        QPalette::ToolTipText,   QPalette::PlaceholderText,
-};
+// Qt's role for each role of the format, found by its name.
+QPalette::ColorRole qtRole(std::uint8_t role)
+{
+    static const auto kQtRoles = [] {
+        const QMetaEnum qtRoles = QMetaEnum::fromType<QPalette::ColorRole>();
+        std::array<QPalette::ColorRole, skin::kPaletteRoles.size()> roles{};
+        for (std::size_t i = 0; i < roles.size(); ++i) {
+            const std::string name(skin::kPaletteRoles[i]);
+            roles[i] = static_cast<QPalette::ColorRole>(qtRoles.keyToValue(name.c_str()));
+        }
+        return roles;
+    }();
+    return kQtRoles[role];
+}
 
 constexpr std::array<QPalette::ColorGroup, 3> kQtGroups = {QPalette::Active, QPalette::Inactive,
                                                            QPalette::Disabled};
@@ -55,7 +58,7 @@ QPalette buildPalette(const QStyle &style, const std::vector<skin::PaletteEntry>
     QPalette palette = style.standardPalette();
     for (const skin::PaletteEntry &entry : entries) {
         const QColor colour(entry.red, entry.green, entry.blue, entry.alpha);
-        const QPalette::ColorRole role = kQtRoles[static_cast<std::size_t>(entry.role)];
+        const QPalette::ColorRole role = qtRole(entry.role);
         if (entry.group == skin::PaletteGroup::All)
             palette.setColor(role, colour);
         else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace skin {
 namespace {
@@ -22,15 +23,15 @@ std::uint32_t readUint32(const std::uint8_t *at)
 
 std::optional<PaletteEntry> readPaletteEntry(const std::uint8_t *at)
 {
-    if (at[0] >= static_cast<std::uint8_t>(PaletteRole::Count) ||
-        at[1] >= static_cast<std::uint8_t>(PaletteGroup::Count))
+    if (at[0] >= kPaletteRoles.size() || at[1] >= static_cast<std::uint8_t>(PaletteGroup::Count))
         return std::nullopt;
-    return PaletteEntry{static_cast<PaletteRole>(at[0]),
-                        static_cast<PaletteGroup>(at[1]),
-                        at[2],
-                        at[3],
-                        at[4],
-                        at[5]};
+    return PaletteEntry{at[0], static_cast<PaletteGroup>(at[1]), at[2], at[3], at[4], at[5]};
+}
+
+void appendLittleEndian(std::vector<std::uint8_t> &block, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i, value >>= 8)
+        block.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
 } // namespace
@@ -60,6 +61,20 @@ std::optional<Skin> ParseSkin(const void *data, std::size_t size)
         return std::nullopt;
     skin.styleSheet.assign(reinterpret_cast<const char *>(at), styleSheetSize);
     return skin;
+}
+
+std::vector<std::uint8_t> WriteSkin(const Skin &skin)
+{
+    std::vector<std::uint8_t> block(std::begin(kMagic), std::end(kMagic));
+    appendLittleEndian(block, kFormatVersion, 2);
+    appendLittleEndian(block, static_cast<std::uint32_t>(skin.palette.size()), 2);
+    appendLittleEndian(block, static_cast<std::uint32_t>(skin.styleSheet.size()), 4);
+    for (const PaletteEntry &entry : skin.palette) {
+        block.insert(block.end(), {entry.role, static_cast<std::uint8_t>(entry.group), entry.red,
+                                   entry.green, entry.blue, entry.alpha});
+    }
+    block.insert(block.end(), skin.styleSheet.begin(), skin.styleSheet.end());
+    return block;
 }
 
 } // namespace skin

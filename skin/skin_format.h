@@ -11,13 +11,15 @@
 //   12+6*N  L     the Qt style sheet, UTF-8 without a terminator
 //
 // The block is exactly 12 + 6*N + L bytes long. A role is an index into
-// kSkinPaletteRoles, a group 0 (every group), 1 (active), 2 (inactive) or
-// 3 (disabled). embed_skin.cmake writes this format.
+// kPaletteRoles, a group 0 (every group), 1 (active), 2 (inactive) or
+// 3 (disabled). The build writes the program's skin with write_skin.cpp.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skin {
@@ -28,37 +30,22 @@ inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::size_t kPaletteEntrySize = 6;
 inline constexpr std::size_t kMaxStyleSheetSize = 1024 * 1024;
 
-// Palette roles by their number in the format; embed_skin.cmake uses the same
-// order.
-enum class PaletteRole : std::uint8_t {
-    WindowText,
-    Button,
-    Light,
-    Midlight,
-    Dark,
-    Mid,
-    Text,
-    BrightText,
-    ButtonText,
-    Base,
-    Window,
-    Shadow,
-    Highlight,
-    HighlightedText,
-    Link,
-    LinkVisited,
-    AlternateBase,
-    ToolTipBase,
-    ToolTipText,
-    PlaceholderText,
-    Count
+// The palette roles by their number in the format, each under the name of
+// its QPalette::ColorRole. This table is the only list of them: the skin
+// writer (write_skin.cpp) reads role names from a palette file with it, and
+// the engine finds Qt's role by the name.
+inline constexpr std::array<std::string_view, 20> kPaletteRoles = {
+    "WindowText",  "Button",        "Light",       "Midlight",        "Dark",
+    "Mid",         "Text",          "BrightText",  "ButtonText",      "Base",
+    "Window",      "Shadow",        "Highlight",   "HighlightedText", "Link",
+    "LinkVisited", "AlternateBase", "ToolTipBase", "ToolTipText",     "PlaceholderText",
 };
 
 enum class PaletteGroup : std::uint8_t { All, Active, Inactive, Disabled, Count };
 
 struct PaletteEntry
 {
-    PaletteRole role{};
+    std::uint8_t role = 0; // index into kPaletteRoles
     PaletteGroup group{};
     std::uint8_t red = 0;
     std::uint8_t green = 0;
@@ -76,5 +63,8 @@ struct Skin
 // skin (a short or long block, another magic or version, an unknown role or
 // group, a style sheet that is too long or holds a zero byte).
 std::optional<Skin> ParseSkin(const void *data, std::size_t size);
+
+// The block of `skin` in the format, entries in their order.
+std::vector<std::uint8_t> WriteSkin(const Skin &skin);
 
 } // namespace skin
