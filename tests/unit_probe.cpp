@@ -289,6 +289,33 @@ TEST_F(ProbeTest, EachProbeMakesItsOwnPlainGet)
     }
 }
 
+// Addresses as the browser sends them, whatever escapes they hold or lack:
+// the size request's target is the address's own bytes.
+TEST_F(ProbeTest, AsksForTheAddressByteForByte)
+{
+    const char *const targets[] = {
+        "/t/100%.png?off=50%",
+        "/t/A%2F%25%zz%E4%B8.png",
+        "/t/50%",
+        "/t/5%A.png",
+        "/t/%e4%b8%ad%.png",
+        "/t/%2541.png",
+        "/t/q.png?a={x}|^`\\&p=5%",
+        "/t/q.png?a=%27%22%3C%3E~!$()*,;:@[]/?",
+        "/t/p%7C%5E%60%7B%7D%22'%3C%3E!$&()*+,;=:@[]~.png",
+        "/t/q.png?v=%41%7e&b=%",
+    };
+    m_server.addRoute("/t/", sized("any"));
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        m_server.clearLog();
+        QueryContentLength(m_server.url(target) + "#frag%");
+        const auto log = m_server.requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.front().request.target, target);
+    }
+}
+
 TEST_F(ProbeTest, LeavesTheBodyUnread)
 {
     Response large;
