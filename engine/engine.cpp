@@ -6,6 +6,7 @@
 #include "engine.h"
 
 #include "gbk.h"
+#include "requested_address.h"
 #include "webengine_browser.h"
 
 #include <QApplication>
@@ -129,8 +130,9 @@ bool RaiseResourceLoadStart(Browser *browser, const QUrl &url)
     if (!theEngine().running || !callbacks.resource_load_start)
         return true;
     auto request = Ref<ResourceRequest>::adopt(new ResourceRequest);
-    // The encoded form is plain ASCII, which code page 936 shares.
-    request->url = url.toEncoded();
+    // The browser's text of an address is plain ASCII, which code page 936
+    // shares.
+    request->url = RequestedAddress(url);
     auto frame = Ref<Frame>::adopt(new Frame);
     frame->browser = Ref<Browser>::share(browser);
     int copyData = 0;

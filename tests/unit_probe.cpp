@@ -104,6 +104,11 @@ TEST_F(ProbeTest, GivesTheContentLengthOfEachKindOfResponse)
         {"no length, ends at close", withFraming(sized("until close"), Framing::AsGiven), 0},
         {"above 4 GiB", headersOnly({{"Content-Length", "5000000000"}}), 5000000000},
         {"negative", headersOnly({{"Content-Length", "-5"}}), -5},
+        {"2 to the 63", headersOnly({{"Content-Length", "9223372036854775808"}}), INT64_MAX},
+        {"2 to the 64 plus 5", headersOnly({{"Content-Length", "18446744073709551621"}}),
+         INT64_MAX},
+        {"10 to the 30", headersOnly({{"Content-Length", "1000000000000000000000000000000"}}),
+         INT64_MAX},
         {"digits then junk", headersOnly({{"Content-Length", "12abc"}}), 12},
         {"leading spaces", headersOnly({{"Content-Length", "    77"}}), 77},
         {"empty value", headersOnly({{"Content-Length", ""}}), 0},
@@ -279,6 +284,33 @@ TEST_F(ProbeTest, EachProbeMakesItsOwnPlainGet)
         for (const char *name : {"Cookie", "Referer", "User-Agent", "Range", "If-None-Match",
                                  "If-Modified-Since", "Cache-Control"})
             EXPECT_FALSE(record.request.hasHeader(name)) << name;
+    }
+}
+
+// Addresses as the browser sends them, whatever escapes they hold or lack:
+// the size request's target is the address's own bytes.
+TEST_F(ProbeTest, AsksForTheAddressByteForByte)
+{
+    const char *const targets[] = {
+        "/t/100%.png?off=50%",
+        "/t/A%2F%25%zz%E4%B8.png",
+        "/t/50%",
+        "/t/5%A.png",
+        "/t/%e4%b8%ad%.png",
+        "/t/%2541.png",
+        "/t/q.png?a={x}|^`\\&p=5%",
+        "/t/q.png?a=%27%22%3C%3E~!$()*,;:@[]/?",
+        "/t/p%7C%5E%60%7B%7D%22'%3C%3E!$&()*+,;=:@[]~.png",
+        "/t/q.png?v=%41%7e&b=%",
+    };
+    m_server.addRoute("/t/", sized("any"));
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        m_server.clearLog();
+        QueryContentLength(m_server.url(target) + "#frag%");
+        const auto log = m_server.requests();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.front().request.target, target);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "test_names.h"
 #include "text.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -117,6 +119,60 @@ TEST(TextConvert, Int64)
     EXPECT_EQ(ConvertToInt64("- 5"), 0);
     EXPECT_EQ(ConvertToInt64(""), 0);
 }
+
+struct Int64Case
+{
+    const char *name;
+    Text text;
+    std::int64_t expected;
+};
+
+void PrintTo(const Int64Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kSmallest = std::numeric_limits<std::int64_t>::min();
+
+// Beyond the 64-bit range the value stops at its end, as strtoll does.
+const Int64Case kInt64Cases[] = {
+    {"plain", "1234", 1234},
+    {"white space first", " \t\n\v\f\r42", 42},
+    {"minus", "-5", -5},
+    {"plus", "+7", 7},
+    {"digits up to another byte", "12abc", 12},
+    {"above 32 bits", "5000000000", 5000000000},
+    {"no digit", "abc", 0},
+    {"space after the sign", "- 5", 0},
+    {"two signs", "+-5", 0},
+    {"empty", "", 0},
+    {"minus zero", "-0", 0},
+    {"leading zeros", "000000000000000000000000000001", 1},
+    {"largest", "9223372036854775807", kLargest},
+    {"2 to the 63", "9223372036854775808", kLargest},
+    {"2 to the 64 plus 5", "18446744073709551621", kLargest},
+    {"10 to the 30", "1000000000000000000000000000000", kLargest},
+    {"plus beyond", "+9223372036854775808", kLargest},
+    {"beyond then another byte", "99999999999999999999x5", kLargest},
+    {"minus 2 to the 63", "-9223372036854775808", kSmallest},
+    {"minus 2 to the 63 plus 1", "-9223372036854775809", kSmallest},
+    {"minus 2 to the 64 plus 5", "-18446744073709551621", kSmallest},
+    {"minus 10 to the 30", "-1000000000000000000000000000000", kSmallest},
+};
+
+class TextToInt64 : public testing::TestWithParam<Int64Case>
+{
+};
+
+TEST_P(TextToInt64, ReadsLikeStrtoll)
+{
+    const Int64Case &c = GetParam();
+    EXPECT_EQ(ConvertToInt64(c.text), c.expected);
+    EXPECT_EQ(std::strtoll(c.text.c_str(), nullptr, 10), c.expected); // the table itself
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextToInt64, testing::ValuesIn(kInt64Cases), ByCaseName());
 
 TEST(TextLower, AsciiAndFullWidthCapitals)
 {

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -191,12 +192,16 @@ std::int64_t ConvertToInt64(const Text &text)
         negative = text[i] == '-';
         ++i;
     }
-    std::uint64_t value = 0; // unsigned: wraps instead of overflowing
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (negative)
-        value = 0 - value;
-    return static_cast<std::int64_t>(value);
+    // The magnitude stops at the largest the sign allows, as strtoll's does:
+    // one more for "-", whose end is -2^63.
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
 void CharLowerInPlace(Text &text)

@@ -62,7 +62,8 @@ ByteBlock ConvertToBytes(const Text &text);
 int GetBytesLength(const ByteBlock &bytes);
 
 // Leading white space, one optional sign, then decimal digits up to the first
-// other byte; 64-bit arithmetic without an overflow test; 0 without digits.
+// other byte; 0 without digits. Beyond the 64-bit range the value is the
+// largest one, or the smallest after "-", as strtoll gives.
 std::int64_t ConvertToInt64(const Text &text);
 
 // Lower-cases in place: A-Z and the full-width Latin capitals (A3 C1..A3 DA)
