@@ -20,14 +20,14 @@ void OnBrowserCreated(MainWindow &, AquaBrowser &浏览器)
 
 bool OpenWillLoad(MainWindow &window)
 {
-    return BrowserWindowHandle != 0 && !EditGetText(window.编辑框_url).empty();
+    return BrowserWindowHandle != 0 && PackUrlLoads(EditGetText(window.编辑框_url));
 }
 
 void OnOpenButtonClick(MainWindow &window)
 {
     AquaBrowser browser;
     PackInitBrowserVar(browser);
-    if (OpenWillLoad(window)) {
+    if (BrowserWindowHandle != 0 && !EditGetText(window.编辑框_url).empty()) {
         ListDeleteAllRows(window.超级列表框_筛选结果);
         ListDeleteAllRows(window.超级列表框_其他结果);
         browser = PackQueryBrowser(window.水星领航员1, BrowserWindowHandle);

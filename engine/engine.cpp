@@ -257,6 +257,11 @@ void aq_frame_load_url(AqObject *frame, const char *url)
     LoadAddressAnew(*f->browser, fromGbk(url));
 }
 
+int aq_url_loads(const char *url)
+{
+    return theEngine().running && AddressLoads(fromGbk(url)) ? 1 : 0;
+}
+
 int aq_request_url(AqObject *request, char *buf, int size)
 {
     ResourceRequest *r = As<ResourceRequest>(request);
