@@ -325,6 +325,14 @@ private:
             m_window.选择夹1.setCurrentPage(1);
             m_window.选择夹2.setCurrentPage(0);
         });
+        // The commands act on the list that holds the focus: the window must
+        // be the active one.
+        QWidget *openButton = named(u"按钮_打开");
+        QWidget *top = onGui([&] { return openButton->window(); });
+        onGui([&] { top->activateWindow(); });
+        if (!waitUntil([&] { return onGui([] { return QApplication::activeWindow(); }) == top; },
+                       5s))
+            std::fprintf(stderr, "the window is not active\n");
         postClick(named(u"按钮_打开"), QPoint(10, 10), Qt::LeftButton);
         if (!waitUntil([&] { return rowCount() == 5 && m_server.triggerAsked(); }))
             std::fprintf(stderr, "the list did not load\n");
@@ -355,6 +363,9 @@ private:
         QTreeView *list = view();
         onGui([&] { QApplication::clipboard()->setText(QStringLiteral("before")); });
         postClick(list->viewport(), rowCentre(list, 1), Qt::LeftButton);
+        // A posted click is not the window system's, so it moves no focus:
+        // the list takes it as a user's click would give it.
+        onGui([&] { list->setFocus(Qt::MouseFocusReason); });
         std::this_thread::sleep_for(100ms);
         if (order == Order::During)
             startF2z();
@@ -377,6 +388,16 @@ private:
                 if (action->text() == QString::fromUtf16(item))
                     menu->setActiveAction(action);
         });
+        if (std::getenv("BENCH_DEBUG"))
+            onGui([&] {
+                QWidget *focus = QApplication::focusWidget();
+                std::fprintf(stderr, "active %s focus %s action %s\n",
+                             QApplication::activeWindow()
+                                 ? QApplication::activeWindow()->metaObject()->className()
+                                 : "none",
+                             focus ? focus->objectName().toUtf8().constData() : "none",
+                             menu->activeAction() ? "set" : "none");
+            });
         const auto chosen = Clock::now();
         const Releaser releaser(m_server.sizeOfF2z);
         postKey(menu, Qt::Key_Return);

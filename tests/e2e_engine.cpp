@@ -318,6 +318,24 @@ TEST_F(EngineTest, TypedAddressFormsLoadThePage)
     }
 }
 
+// Whether a text will load is what decides if Open may cut a waiting size
+// request short: it must be the engine's own answer.
+TEST_F(EngineTest, OnlyTextsThatGiveAnAddressWillLoad)
+{
+    const std::string port = std::to_string(m_server.port());
+    const std::vector<std::pair<Text, bool>> cases = {
+        {"127.0.0.1:" + port + "/page.html", true},
+        {"  http://127.0.0.1:" + port + "/other.html  ", true},
+        {"", false},
+        {" ", false},
+        {" \t  ", false},
+        {"[", false},
+        {"%", false},
+    };
+    for (const auto &[typed, loads] : cases)
+        EXPECT_EQ(PackUrlLoads(typed), loads) << "\"" << typed << "\"";
+}
+
 TEST_F(EngineTest, HelperProcessesAreNamedVadida)
 {
     const std::map<int, ProcessInfo> processes = DescendantProcesses();
