@@ -388,16 +388,6 @@ private:
                 if (action->text() == QString::fromUtf16(item))
                     menu->setActiveAction(action);
         });
-        if (std::getenv("BENCH_DEBUG"))
-            onGui([&] {
-                QWidget *focus = QApplication::focusWidget();
-                std::fprintf(stderr, "active %s focus %s action %s\n",
-                             QApplication::activeWindow()
-                                 ? QApplication::activeWindow()->metaObject()->className()
-                                 : "none",
-                             focus ? focus->objectName().toUtf8().constData() : "none",
-                             menu->activeAction() ? "set" : "none");
-            });
         const auto chosen = Clock::now();
         const Releaser releaser(m_server.sizeOfF2z);
         postKey(menu, Qt::Key_Return);

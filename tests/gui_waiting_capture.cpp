@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -544,6 +545,56 @@ TEST_F(WaitingCapture, MenusAndDialogsOpenedBeforeAWaitActAtOnceOnWhatWasClicked
     }
     answerSaveDialogsFromTheList();
 }
+
+// Closing the window is deferred while a capture waits and runs once it has
+// returned, at the top of the event loop, while the popup or the save dialog
+// that the user opened before is still open: they go with the window,
+// unanswered, and the run ends as usual.
+class ClosingWithAPopupOrDialogOpen : public WaitingCapture,
+                                      public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClosingWithAPopupOrDialogOpen, EndsTheRunSoundly)
+{
+    const bool popup = GetParam();
+    freshLists();
+    SetSaveDialogDriverForTest({});
+    EditSetText(m_window->编辑框_探测格式, "png|webm");
+    QWidget *window = widget(u"编辑框_探测格式")->window();
+    QPointer<QWidget> opened;
+    if (popup) {
+        focus(filteredView());
+        const QPoint row = RowCentre(filteredView(), 0);
+        QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, row);
+        QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, row);
+        opened = QApplication::activePopupWidget();
+    } else {
+        focus(widget(u"按钮_常规结果导出"));
+        QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+        opened = openSaveDialog();
+    }
+    ASSERT_NE(opened, nullptr);
+    captureWhile("/held.png", [&] {
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+    });
+    runDeferredEvents();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(!opened || !opened->isVisible());
+    EXPECT_FALSE(PackEngineLoaded());
+    EXPECT_EQ(m_engine->quitCount(), 1);
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "png|webm");
+    EXPECT_EQ(ListGetRowCount(filtered()), 4);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(exportFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingWithAPopupOrDialogOpen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Popup" : "SaveDialog");
+                         });
 
 TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
 {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -115,11 +116,17 @@ public:
     bool hasInputFocus() const override { return m_widget->hasFocus(); }
 
     // The window's about-to-be-destroyed event; not raised once the program
-    // was ended. An open popup closes unchosen.
+    // was ended. An open popup or dialog closes unanswered first: what would
+    // follow it never runs.
     void closing()
     {
         for (const auto &[item, menu] : m_menus)
             menu->close();
+        const QList<QDialog *> dialogs = m_widget->findChildren<QDialog *>();
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible())
+                dialog->reject();
+        }
         if (!m_destroyRaised && !ProgramEndCode()) {
             m_destroyRaised = true;
             raise(EventKind::Destroy);
