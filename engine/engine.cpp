@@ -240,7 +240,8 @@ AqObject *aq_browser_main_frame(AqObject *browser)
 void aq_frame_load_url(AqObject *frame, const char *url)
 {
     Frame *f = As<Frame>(frame);
-    if (!f || !liveBrowser(f->browser.get()) || textOf(url).empty())
+    // A text that gives no address loads nothing and keeps the page.
+    if (!f || !liveBrowser(f->browser.get()) || !AddressLoads(fromGbk(url)))
         return;
     // A load replaces the page, which cannot go while its interceptor runs:
     // it stops raising events at once and goes once the event loop is back,

@@ -245,6 +245,23 @@ TEST_F(EngineTest, LoadFromInsideTheResourceEventFollowsIt)
     EXPECT_TRUE(waitForServerAll({"/other.html", "/img/c.gif"}));
 }
 
+// A text that gives no address loads nothing, also from inside the resource
+// event: the page stays and loads all its resources.
+TEST_F(EngineTest, ATextThatGivesNoAddressKeepsThePageFromInsideTheResourceEvent)
+{
+    bool opened = false;
+    m_area.bind(EventKind::ResourceLoadStart, [&](const EventArgs &) {
+        if (!opened) {
+            opened = true;
+            open("   ");
+        }
+        return NoResult;
+    });
+    open(m_server.url("/page.html"));
+    EXPECT_TRUE(waitForServerAll(m_pagePaths)) << requestedPaths();
+    EXPECT_TRUE(opened);
+}
+
 TEST_F(EngineTest, QuitFromInsideTheResourceEventClosesTheBrowserAfterIt)
 {
     m_area.bind(EventKind::ResourceLoadStart, [](const EventArgs &args) {

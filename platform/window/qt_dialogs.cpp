@@ -188,27 +188,39 @@ QtCommonDlg::~QtCommonDlg()
     }
 }
 
+namespace {
+
+// The save dialog with its settings, starting at the file name confirmed
+// last, else in the first save folder.
+SaveFileDialog *newSaveDialog(QWidget *owner, const SaveDialogSettings &settings,
+                              const Text &fileName)
+{
+    auto *dialog = new SaveFileDialog(owner, ToScreen(settings.title), settings.overwritePrompt);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = nameFilters(settings.filter);
+    dialog->setNameFilters(filters);
+    if (settings.selectedFilter < filters.size())
+        dialog->selectNameFilter(filters[settings.selectedFilter]);
+    // "*.txt" → "txt"
+    QString suffix = ToScreen(settings.defaultExtension);
+    suffix.remove(QStringLiteral("*."));
+    dialog->setDefaultSuffix(suffix);
+    if (fileName.empty())
+        dialog->setDirectory(firstSaveFolder());
+    else
+        dialog->selectFile(pathOnScreen(fileName));
+    return dialog;
+}
+
+} // namespace
+
 void QtCommonDlg::show(std::function<void()> confirmed)
 {
     if (m_open)
         return;
-    auto *dialog =
-        new SaveFileDialog(m_owner, ToScreen(m_settings.title), m_settings.overwritePrompt);
+    SaveFileDialog *dialog = newSaveDialog(m_owner, m_settings, m_fileName);
     m_open = dialog;
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = nameFilters(m_settings.filter);
-    dialog->setNameFilters(filters);
-    if (m_settings.selectedFilter < filters.size())
-        dialog->selectNameFilter(filters[m_settings.selectedFilter]);
-    // "*.txt" → "txt"
-    QString suffix = ToScreen(m_settings.defaultExtension);
-    suffix.remove(QStringLiteral("*."));
-    dialog->setDefaultSuffix(suffix);
-    if (m_fileName.empty())
-        dialog->setDirectory(firstSaveFolder());
-    else
-        dialog->selectFile(pathOnScreen(m_fileName));
     const auto closed = [this, dialog, confirmed = std::move(confirmed)](bool accepted) {
         m_open = nullptr;
         dialog->deleteLater();
@@ -220,14 +232,13 @@ void QtCommonDlg::show(std::function<void()> confirmed)
         const event_gate::HandlerScope scope(false);
         confirmed();
     };
-    if (saveDialogDriver()) {
+    if (const auto driver = saveDialogDriver()) {
         // Played from the event loop, as a user would, once the handler that
         // opened the dialog has returned.
-        QTimer::singleShot(0, dialog, [dialog, closed] { closed(saveDialogDriver()(*dialog)); });
+        QTimer::singleShot(0, dialog, [dialog, closed, driver] { closed(driver(*dialog)); });
         return;
     }
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [closed](int result) { closed(result == QDialog::Accepted); });
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    dialog->open(); // modal for the window
 }
