@@ -446,6 +446,29 @@ TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitLetsTheRowLandAndExportsTheList
     EXPECT_EQ(m_messages[0].text, "保存成功！");
 }
 
+// Chooses the item at `path` ("排序/大到小" for an item of a submenu) in the
+// open popup with the keyboard, as a user would.
+void chooseInPopup(QMenu &popup, const QString &path)
+{
+    QMenu *menu = &popup;
+    const QStringList steps = path.split(QLatin1Char('/'));
+    for (const QString &step : steps) {
+        QAction *found = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == step)
+                found = action;
+        ASSERT_NE(found, nullptr) << step.toStdString();
+        menu->setActiveAction(found);
+        if (!found->menu()) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Right);
+        menu = found->menu();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    }
+}
+
 // A popup or the save dialog opened while nothing waits; while it is open a
 // size request starts and is still held when the user chooses, or a row lands
 // above the row clicked. The item acts on the row that was right-clicked
@@ -490,6 +513,15 @@ TEST_F(WaitingCapture, MenusAndDialogsOpenedBeforeAWaitActAtOnceOnWhatWasClicked
         {"导出 while a request starts", nullptr, false, checkExported(kFreshListsExported)},
         {"导出 when a row lands above", nullptr, true,
          checkExported(landed + "\r\n" + kFreshListsExported)},
+        // The sort items are in the same popup.
+        {"大到小 while a request starts", u"排序/大到小", false,
+         [&] {
+             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
+         }},
+        {"大到小 when a row lands above", u"排序/大到小", true,
+         [&] {
+             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1234", "1000", "900", "0"}));
+         }},
     };
     SetSaveDialogDriverForTest({});
     for (const OpenedBeforeCase &c : cases) {
@@ -517,10 +549,7 @@ TEST_F(WaitingCapture, MenusAndDialogsOpenedBeforeAWaitActAtOnceOnWhatWasClicked
         const auto choose = [&] {
             if (popup) {
                 ASSERT_TRUE(popup->isVisible());
-                for (QAction *action : popup->actions())
-                    if (action->text() == QString::fromUtf16(c.item))
-                        popup->setActiveAction(action);
-                QTest::keyClick(popup, Qt::Key_Return);
+                chooseInPopup(*popup, QString::fromUtf16(c.item));
             } else {
                 ASSERT_TRUE(dialog->isVisible());
                 confirmSaveDialog(*dialog, exported);
