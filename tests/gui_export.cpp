@@ -6,9 +6,12 @@
 #include "size_sort.h"
 #include "test_names.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -380,6 +383,43 @@ TEST_F(Export, TheRunningDialogSavesATypedChineseName)
     typist.stop();
     EXPECT_EQ(ReadFileBytes(m_desktop.documents() / utf8(u8"导出 列表.txt")), "http://h/x.js\r\n");
     EXPECT_TRUE(saidSaved());
+}
+
+// The question before an existing file turns no event loop of its own either:
+// "No" leaves the dialog open and the file untouched, "Yes" confirms it and
+// the addresses follow the file's content.
+TEST_F(Export, TheRunningDialogAsksBeforeReplacingAndWaitsForNothing)
+{
+    SetSaveDialogDriverForTest({});
+    WriteFileBytes(path("kept.txt"), "old\r\n");
+    addRow(other(), {"http://h/x.js", "5"});
+    clickExport(u"按钮_其他结果导出");
+    QFileDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<QFileDialog *>(top); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    const auto question = [dialog] {
+        for (QMessageBox *box : dialog->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                return box;
+        return static_cast<QMessageBox *>(nullptr);
+    };
+
+    TypeIntoSaveDialog(*dialog, QFile::decodeName(QByteArray::fromStdString(path("kept.txt"))));
+    static_cast<QDialog *>(dialog)->accept(); // the Save button
+    ASSERT_NE(question(), nullptr);
+    question()->button(QMessageBox::No)->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ReadFileBytes(path("kept.txt")), "old\r\n");
+    EXPECT_TRUE(m_messages.empty());
+
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_NE(question(), nullptr);
+    question()->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(ReadFileBytes(path("kept.txt")), "old\r\nhttp://h/x.js\r\n");
+    EXPECT_TRUE(saidSaved());
+    EXPECT_EQ(m_window->通用对话框1.fileName(), path("kept.txt"));
 }
 
 } // namespace
