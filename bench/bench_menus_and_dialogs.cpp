@@ -388,33 +388,42 @@ private:
                 if (action->text() == QString::fromUtf16(item))
                     menu->setActiveAction(action);
         });
+        // The effect is timed on the GUI thread, as it happens.
+        std::atomic<Clock::rep> effectAt{0};
+        QTreeView *list2 = list;
+        auto *watcher = onGui([&] {
+            auto *context = new QObject;
+            const auto note = [&effectAt] {
+                Clock::rep none = 0;
+                effectAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+            };
+            QObject::connect(list2->model(), &QAbstractItemModel::rowsRemoved, context, note);
+            QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, context, note);
+            return context;
+        });
         const auto chosen = Clock::now();
         const Releaser releaser(m_server.sizeOfF2z);
         postKey(menu, Qt::Key_Return);
         std::string actedOn;
         const bool copy = item == kCopy;
-        const bool acted = waitUntil(
-            [&] {
-                if (copy) {
-                    const QString text = onGui([] { return QApplication::clipboard()->text(); });
-                    if (text == QStringLiteral("before"))
-                        return false;
-                    actedOn = nameOf(text.toStdString());
-                    return true;
-                }
-                // Deleted: a row that stood before is gone.
-                std::vector<Text> now;
-                for (int row = 0; row < rowCount(); ++row)
-                    now.push_back(rowText(row));
-                for (const Text &url : before)
-                    if (std::find(now.begin(), now.end(), url) == now.end()) {
-                        actedOn = nameOf(url);
-                        return true;
-                    }
-                return false;
-            },
-            kHeldFor + 5s);
-        const double effectMs = msSince(chosen);
+        const bool acted = waitUntil([&] { return effectAt != 0; }, kHeldFor + 5s);
+        onGui([&] { delete watcher; });
+        if (copy) {
+            actedOn = nameOf(onGui([] { return QApplication::clipboard()->text(); }).toStdString());
+        } else {
+            // Deleted: the row that stood before and is gone.
+            std::vector<Text> now;
+            for (int row = 0; row < rowCount(); ++row)
+                now.push_back(rowText(row));
+            for (const Text &url : before)
+                if (std::find(now.begin(), now.end(), url) == now.end())
+                    actedOn = nameOf(url);
+        }
+        const double effectMs =
+            acted ? std::chrono::duration<double, std::milli>(
+                        Clock::time_point(Clock::duration(effectAt.load())) - chosen)
+                        .count()
+                  : -1;
         std::printf("%s\n  right-clicked %s; acted on %s; item to effect %8.1f ms%s\n", name,
                     nameOf(clicked).c_str(), acted ? actedOn.c_str() : "nothing", effectMs,
                     acted ? "" : " (no effect)");
