@@ -18,16 +18,26 @@ void OnBrowserCreated(MainWindow &, AquaBrowser &浏览器)
     BrowserWindowHandle = handle;
 }
 
-bool OpenWillLoad(MainWindow &window)
+namespace {
+
+// Open's guards: a browser exists and the URL box holds a text.
+bool browserAndText(MainWindow &window)
 {
     return BrowserWindowHandle != 0 && !EditGetText(window.编辑框_url).empty();
+}
+
+} // namespace
+
+bool OpenWillLoad(MainWindow &window)
+{
+    return browserAndText(window) && PackUrlLoads(EditGetText(window.编辑框_url));
 }
 
 void OnOpenButtonClick(MainWindow &window)
 {
     AquaBrowser browser;
     PackInitBrowserVar(browser);
-    if (OpenWillLoad(window)) {
+    if (browserAndText(window)) {
         ListDeleteAllRows(window.超级列表框_筛选结果);
         ListDeleteAllRows(window.超级列表框_其他结果);
         browser = PackQueryBrowser(window.水星领航员1, BrowserWindowHandle);

@@ -19,8 +19,10 @@ extern Text StartPageAddress;
 // The key code of Enter, which opens the address typed in the URL box.
 inline constexpr int kEnterKey = 13;
 
-// Whether Open loads an address now: a browser exists and the URL box is not
-// empty. Otherwise Open and Enter change nothing.
+// Whether Open loads an address now: a browser exists and the engine makes an
+// address of the URL box's text. Only then may Open cut a waiting size
+// request short; an Open with a box of blanks still empties the lists and
+// hands the text on, and the engine loads nothing.
 bool OpenWillLoad(MainWindow &window);
 
 void OnEngineReady(MainWindow &window);

@@ -22,10 +22,9 @@ bool appendAddresses(int file, const ListView &list)
     return allWritten;
 }
 
-void exportList(MainWindow &window, const ListView &list)
+// Once the user has confirmed the file: appends the list as it stands then.
+void writeExport(MainWindow &window, const ListView &list)
 {
-    if (!ShowCommonDialog(window.通用对话框1))
-        return;
     const int file = OpenDiskFile(window.通用对话框1.fileName(), kOpenWriteKeep);
     if (file == 0)
         return;
@@ -33,6 +32,13 @@ void exportList(MainWindow &window, const ListView &list)
     CloseDiskFile(file);
     if (allWritten)
         ShowMessageBox(kSavedMessage, 0);
+}
+
+// The dialog returns at once; the export goes on when the user confirms a
+// file, and a cancelled dialog ends it.
+void exportList(MainWindow &window, const ListView &list)
+{
+    ShowCommonDialog(window.通用对话框1, [&window, &list] { writeExport(window, list); });
 }
 
 } // namespace

@@ -39,6 +39,8 @@ void deleteRow(MainWindow &window, ListView &list, int row)
     RefreshResultCounts(window);
 }
 
+// The popup returns at once, so the list goes on to handle the press (it
+// selects the row clicked); the item chosen later runs as its menu command.
 void showPopup(MainWindow &window)
 {
     ShowPopupMenu(window.window, kPopupMenu);

@@ -20,6 +20,8 @@ constexpr int kDirectoryAttribute = 16;
 void mainModuleInitBody() {}
 void skinModuleInitBody() {}
 
+// The box returns at once; the program ends when the user has closed it,
+// with its window never shown.
 void endWithStartupMessage()
 {
     ShowMessageBox(kStartupMessage, 0);
@@ -98,8 +100,10 @@ int RunProgram(int argc, char **argv)
     InitMainModule();
     InitSkinModule();
     const std::unique_ptr<MainWindow> window = BuildMainWindow();
-    if (const auto code = ProgramEndCode())
+    if (const auto code = ProgramEndCode()) {
+        RunMessageLoopWhileMessagesShow();
         return *code;
+    }
     window->window.show();
     RunMessageLoop();
     return 0;

@@ -242,7 +242,8 @@ AqObject *aq_browser_main_frame(AqObject *browser)
 void aq_frame_load_url(AqObject *frame, const char *url)
 {
     Frame *f = As<Frame>(frame);
-    if (!f || !liveBrowser(f->browser.get()) || textOf(url).empty())
+    // A text that gives no address loads nothing and keeps the page.
+    if (!f || !liveBrowser(f->browser.get()) || !AddressLoads(fromGbk(url)))
         return;
     // A load replaces the page, which cannot go while its interceptor runs:
     // it stops raising events at once and goes once the event loop is back,
@@ -257,6 +258,11 @@ void aq_frame_load_url(AqObject *frame, const char *url)
         return;
     }
     LoadAddressAnew(*f->browser, fromGbk(url));
+}
+
+int aq_url_loads(const char *url)
+{
+    return theEngine().running && AddressLoads(fromGbk(url)) ? 1 : 0;
 }
 
 int aq_request_url(AqObject *request, char *buf, int size)

@@ -135,13 +135,19 @@ void DeletePage(const QPointer<QWebEnginePage> &page, bool insideResourceEvent)
         delete page.data();
 }
 
+bool AddressLoads(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    return url.isValid() && !url.isEmpty();
+}
+
 void LoadAddressAnew(Browser &browser, const QString &address)
 {
     if (!browser.view || !browser.profile)
         return;
-    const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid() || url.isEmpty())
+    if (!AddressLoads(address))
         return;
+    const QUrl url = QUrl::fromUserInput(address);
     // A new page comes with a new renderer process, whose memory cache is
     // empty: reloading in the old one would serve sub-resources it still
     // holds without asking for them, also on a later visit to an address.

@@ -25,6 +25,9 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
 // the browser is raised.
 void LoadAddressAnew(Browser &browser, const QString &address);
 
+// Whether LoadAddressAnew loads the typed address: it gives a URL.
+bool AddressLoads(const QString &address);
+
 // Takes the page from the browser: from now on it raises no resource event
 // and its loads stop. The caller deletes it.
 QPointer<QWebEnginePage> LetPageGo(Browser &browser);

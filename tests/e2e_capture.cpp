@@ -288,8 +288,8 @@ TEST_F(SlowPage, RepeatedOpensKeepTheHelperProcessesFlat)
     EXPECT_LE(helperProcessCount(), helpersWithOnePage + kSpareRenderer);
 }
 
-// While a capture waits, the user's popup menu and save dialog turn event
-// loops of their own inside it; the engine must still raise no resource event
+// While a capture waits, the user opens the popup menu and the save dialog
+// and takes a while in them; the engine must still raise no resource event
 // until the capture has returned.
 TEST_F(SlowPage, NoResourceEventIsRaisedWhileOneWaits)
 {

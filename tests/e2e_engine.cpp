@@ -245,6 +245,23 @@ TEST_F(EngineTest, LoadFromInsideTheResourceEventFollowsIt)
     EXPECT_TRUE(waitForServerAll({"/other.html", "/img/c.gif"}));
 }
 
+// A text that gives no address loads nothing, also from inside the resource
+// event: the page stays and loads all its resources.
+TEST_F(EngineTest, ATextThatGivesNoAddressKeepsThePageFromInsideTheResourceEvent)
+{
+    bool opened = false;
+    m_area.bind(EventKind::ResourceLoadStart, [&](const EventArgs &) {
+        if (!opened) {
+            opened = true;
+            open("   ");
+        }
+        return NoResult;
+    });
+    open(m_server.url("/page.html"));
+    EXPECT_TRUE(waitForServerAll(m_pagePaths)) << requestedPaths();
+    EXPECT_TRUE(opened);
+}
+
 TEST_F(EngineTest, QuitFromInsideTheResourceEventClosesTheBrowserAfterIt)
 {
     m_area.bind(EventKind::ResourceLoadStart, [](const EventArgs &args) {
@@ -316,6 +333,24 @@ TEST_F(EngineTest, TypedAddressFormsLoadThePage)
         open(typed);
         EXPECT_TRUE(waitForServer(path)) << typed;
     }
+}
+
+// Whether a text will load is what decides if Open may cut a waiting size
+// request short: it must be the engine's own answer.
+TEST_F(EngineTest, OnlyTextsThatGiveAnAddressWillLoad)
+{
+    const std::string port = std::to_string(m_server.port());
+    const std::vector<std::pair<Text, bool>> cases = {
+        {"127.0.0.1:" + port + "/page.html", true},
+        {"  http://127.0.0.1:" + port + "/other.html  ", true},
+        {"", false},
+        {" ", false},
+        {" \t  ", false},
+        {"[", false},
+        {"%", false},
+    };
+    for (const auto &[typed, loads] : cases)
+        EXPECT_EQ(PackUrlLoads(typed), loads) << "\"" << typed << "\"";
 }
 
 TEST_F(EngineTest, HelperProcessesAreNamedVadida)

@@ -6,9 +6,12 @@
 #include "size_sort.h"
 #include "test_names.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,7 +152,23 @@ protected:
         addRow(filtered(), {"http://h/c.mp4", "mp4", "20"});
     }
 
-    void clickExport(const char16_t *button) { QTest::mouseClick(widget(button), Qt::LeftButton); }
+    // Each export's dialog returns at once; the user answers it from the
+    // event loop, and the export goes on when the file is confirmed.
+    void clickExport(const char16_t *button)
+    {
+        QTest::mouseClick(widget(button), Qt::LeftButton);
+        letDialogsBeAnswered();
+    }
+    void exportFiltered()
+    {
+        OnExportFilteredClick(*m_window);
+        letDialogsBeAnswered();
+    }
+    void exportOther()
+    {
+        OnExportOtherClick(*m_window);
+        letDialogsBeAnswered();
+    }
 
     Text path(const Text &name) const { return (m_dir / name).string(); }
 
@@ -166,7 +185,7 @@ TEST_F(Export, CancelTouchesNothing)
 {
     fillFiltered();
     m_saveAnswers.push_back(std::nullopt);
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_window->通用对话框1.fileName(), "");
     EXPECT_EQ(fs::directory_iterator(m_dir)->path().filename(), "config");
@@ -175,7 +194,7 @@ TEST_F(Export, CancelTouchesNothing)
 TEST_F(Export, EmptyListCreatesAnEmptyFile)
 {
     m_saveAnswers.push_back(path("empty.txt"));
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     EXPECT_TRUE(fs::exists(path("empty.txt")));
     EXPECT_EQ(ReadFileBytes(path("empty.txt")), "");
     EXPECT_TRUE(saidSaved());
@@ -196,7 +215,7 @@ TEST_F(Export, AfterASizeSortInSizeOrder)
     fillFiltered();
     OnFilteredListHeaderClick(*m_window, 0); // largest first
     m_saveAnswers.push_back(path("sorted.txt"));
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     EXPECT_EQ(ReadFileBytes(path("sorted.txt")),
               "http://h/a.png\r\nhttp://h/c.mp4\r\nhttp://h/b.jpg\r\n");
 }
@@ -207,8 +226,8 @@ TEST_F(Export, ExportsAccumulateAndKeepExistingContent)
     addRow(other(), {"http://h/x.js", "5"});
     m_saveAnswers.push_back(path("list.txt"));
     m_saveAnswers.push_back(path("list.txt"));
-    OnExportOtherClick(*m_window);
-    OnExportOtherClick(*m_window);
+    exportOther();
+    exportOther();
     EXPECT_EQ(ReadFileBytes(path("list.txt")), "old linehttp://h/x.js\r\nhttp://h/x.js\r\n");
     EXPECT_EQ(m_messages.size(), 2u);
 }
@@ -217,7 +236,7 @@ TEST_F(Export, EmptyAddressGivesAnEmptyLine)
 {
     addRow(other(), {"", "0"});
     m_saveAnswers.push_back(path("blank.txt"));
-    OnExportOtherClick(*m_window);
+    exportOther();
     EXPECT_EQ(ReadFileBytes(path("blank.txt")), "\r\n");
 }
 
@@ -231,7 +250,7 @@ TEST_F(Export, UnopenableFileChangesNothingAndSaysNothing)
          {path("missing/out.txt"), path("folder.txt"), path("pipe.txt"), Text("/dev/null")}) {
         SCOPED_TRACE(target);
         m_saveAnswers.push_back(target);
-        OnExportFilteredClick(*m_window);
+        exportFiltered();
     }
     EXPECT_TRUE(m_messages.empty());
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
@@ -246,13 +265,13 @@ TEST_F(Export, FullDiskShowsNoSuccess)
     {
         // Room for the first line and a part of the second.
         const ScopedFileSizeLimit limit(20);
-        OnExportFilteredClick(*m_window);
+        exportFiltered();
     }
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(ReadFileBytes(path("full.txt")), "http://h/a.png\r\nhttp");
     // The file was closed: a following export to a real file works as usual.
     m_saveAnswers.push_back(path("after.txt"));
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     EXPECT_TRUE(saidSaved());
 }
 
@@ -261,11 +280,11 @@ TEST_F(Export, TheOtherButtonStartsWithTheLastConfirmedName)
     fillFiltered();
     addRow(other(), {"http://h/o.css", "7"});
     m_saveAnswers.push_back(path("both.txt"));
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     m_saveAnswers.push_back(std::nullopt); // a cancel keeps the name
-    OnExportOtherClick(*m_window);
+    exportOther();
     m_saveAnswers.push_back(path("both.txt"));
-    OnExportOtherClick(*m_window);
+    exportOther();
     const std::vector<Text> starts{m_desktop.documents().string(), path("both.txt"),
                                    path("both.txt")};
     EXPECT_EQ(m_saveDialogStarts, starts);
@@ -276,10 +295,10 @@ TEST_F(Export, TheOtherButtonStartsWithTheLastConfirmedName)
 TEST_F(Export, FirstDialogOfARunOpensInTheDocumentsFolderElseHome)
 {
     m_saveAnswers.push_back(std::nullopt);
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     fs::remove(m_desktop.documents());
     m_saveAnswers.push_back(std::nullopt);
-    OnExportFilteredClick(*m_window);
+    exportFiltered();
     const std::vector<Text> starts{m_desktop.documents().string(), m_desktop.home().string()};
     EXPECT_EQ(m_saveDialogStarts, starts);
 }
@@ -324,9 +343,9 @@ TEST_P(TypedNames, ReachTheDiskAsTyped)
         // land there.
         const ScopedCurrentDirectory current(configDir() / "cef");
         m_saveAnswers.push_back(c.inDocuments ? c.typed : path(c.typed));
-        OnExportFilteredClick(*m_window);
+        exportFiltered();
         m_saveAnswers.push_back(std::nullopt);
-        OnExportFilteredClick(*m_window);
+        exportFiltered();
     }
     EXPECT_EQ(ReadFileBytes(expected), "http://h/a.png\r\nhttp://h/b.jpg\r\nhttp://h/c.mp4\r\n");
     EXPECT_TRUE(saidSaved());
@@ -359,11 +378,48 @@ TEST_F(Export, TheRunningDialogSavesATypedChineseName)
         }
     });
     typist.start(20);
-    clickExport(u"按钮_其他结果导出");
+    QTest::mouseClick(widget(u"按钮_其他结果导出"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&typed] { return typed; }));
     typist.stop();
-    EXPECT_TRUE(typed);
     EXPECT_EQ(ReadFileBytes(m_desktop.documents() / utf8(u8"导出 列表.txt")), "http://h/x.js\r\n");
     EXPECT_TRUE(saidSaved());
+}
+
+// The question before an existing file turns no event loop of its own either:
+// "No" leaves the dialog open and the file untouched, "Yes" confirms it and
+// the addresses follow the file's content.
+TEST_F(Export, TheRunningDialogAsksBeforeReplacingAndWaitsForNothing)
+{
+    SetSaveDialogDriverForTest({});
+    WriteFileBytes(path("kept.txt"), "old\r\n");
+    addRow(other(), {"http://h/x.js", "5"});
+    clickExport(u"按钮_其他结果导出");
+    QFileDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<QFileDialog *>(top); found && found->isVisible())
+            dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    const auto question = [dialog] {
+        for (QMessageBox *box : dialog->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                return box;
+        return static_cast<QMessageBox *>(nullptr);
+    };
+
+    TypeIntoSaveDialog(*dialog, QFile::decodeName(QByteArray::fromStdString(path("kept.txt"))));
+    static_cast<QDialog *>(dialog)->accept(); // the Save button
+    ASSERT_NE(question(), nullptr);
+    question()->button(QMessageBox::No)->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ReadFileBytes(path("kept.txt")), "old\r\n");
+    EXPECT_TRUE(m_messages.empty());
+
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_NE(question(), nullptr);
+    question()->button(QMessageBox::Yes)->click();
+    EXPECT_EQ(ReadFileBytes(path("kept.txt")), "old\r\nhttp://h/x.js\r\n");
+    EXPECT_TRUE(saidSaved());
+    EXPECT_EQ(m_window->通用对话框1.fileName(), path("kept.txt"));
 }
 
 } // namespace

@@ -216,12 +216,15 @@ TEST_P(IncompleteEngineTest, IsNeverStartedAndLeavesThePackInert)
     EXPECT_EQ(m_standin.quitCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryEntryPoint, IncompleteEngineTest,
-    testing::Values("aq_start", "aq_quit", "aq_create_browser", "aq_browser_get_host",
-                    "aq_host_window_handle", "aq_query_browser", "aq_browser_main_frame",
-                    "aq_frame_load_url", "aq_request_url", "aq_add_ref", "aq_release"),
-    [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, IncompleteEngineTest,
+                         testing::Values("aq_start", "aq_quit", "aq_create_browser",
+                                         "aq_browser_get_host", "aq_host_window_handle",
+                                         "aq_query_browser", "aq_browser_main_frame",
+                                         "aq_frame_load_url", "aq_url_loads", "aq_request_url",
+                                         "aq_add_ref", "aq_release"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 TEST_F(BrowserPackTest, EngineReadyReachesTheAreaHandler)
 {

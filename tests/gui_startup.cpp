@@ -9,8 +9,12 @@
 #include "startup.h"
 #include "test_names.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -96,6 +100,42 @@ TEST_P(ConfigStates, StartOrEndWithTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigStates, testing::ValuesIn(kConfigStates), ByCaseName());
+
+// The real message box returns at once: the run goes on until the user has
+// closed it, and then ends with 0, its window never shown.
+TEST_F(Startup, AFailedStartEndsOnceItsMessageIsClosed)
+{
+    SetMessageBoxHandlerForTest({});
+    fs::create_directories(configDir());
+    WriteFileBytes(configDir() / "config.txt", "gif");
+    QString message;
+    bool windowShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (top->objectName() == QStringLiteral("MainWindow"))
+                windowShown = true;
+            if (auto *box = qobject_cast<QMessageBox *>(top)) {
+                message = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    user.start(20);
+    int argc = 1;
+    char name[] = "norvask";
+    char *argv[] = {name, nullptr};
+
+    const int code = RunProgram(argc, argv);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(message, QStringLiteral(u"配置文件不完整，程序退出"));
+    EXPECT_FALSE(windowShown);
+    EXPECT_TRUE(m_terminated.empty());
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "gif");
+}
 
 struct FilterFile
 {

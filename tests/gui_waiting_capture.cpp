@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -239,13 +240,15 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              const QPoint row = RowCentre(filteredView(), 1); // b.jpg
              const QPoint clickedAt = filteredView()->viewport()->mapToGlobal(row);
              QCursor::setPos(clickedAt);
-             QRect popupAt;
-             QTimer::singleShot(0, [&] {
-                 if (QWidget *popup = QApplication::activePopupWidget())
-                     popupAt = popup->geometry();
-             });
+             // The popup shows while the click is handled.
+             QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, row);
+             QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, row);
+             QWidget *popup = QApplication::activePopupWidget();
+             ASSERT_NE(popup, nullptr);
+             EXPECT_TRUE(popup->geometry().contains(clickedAt + QPoint(1, 1)))
+                 << "popup not at the click";
+             popup->close();
              EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("复制")));
-             EXPECT_TRUE(popupAt.contains(clickedAt + QPoint(1, 1))) << "popup not at the click";
              EXPECT_TRUE(QTest::qWaitFor([] {
                  return QApplication::clipboard()->text() == QStringLiteral("http://h/b.jpg");
              }));
@@ -303,6 +306,7 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              loadsBefore = m_engine->loadedUrlCount();
              focus(widget(u"按钮_常规结果导出"));
              QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             letDialogsBeAnswered();
              EXPECT_EQ(ReadFileBytes(exported), exportedRows);
              ASSERT_EQ(m_messages.size(), 1u);
              EXPECT_EQ(m_messages[0].text, "保存成功！");
@@ -331,6 +335,7 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              });
              focus(widget(u"按钮_常规结果导出"));
              QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             letDialogsBeAnswered();
              EXPECT_EQ(loadsWhenTheDialogClosed, loadsBefore);
              EXPECT_EQ(ReadFileBytes(exported), exportedRows);
          },
@@ -339,7 +344,9 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              EXPECT_EQ(ListGetRowCount(filtered()), 0);
          }},
 
-        {"two export clicks open one dialog after the other",
+        // The window is blocked while its dialog is open; a click that gets
+        // through all the same opens no second dialog.
+        {"export clicks open one dialog at a time",
          [&] {
              int open = 0;
              int mostOpen = 0;
@@ -355,6 +362,9 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
              focus(widget(u"按钮_常规结果导出"));
              QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
              QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             letDialogsBeAnswered();
+             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+             letDialogsBeAnswered();
              EXPECT_EQ(shown, 2);
              EXPECT_EQ(mostOpen, 1);
              EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows);
@@ -392,35 +402,228 @@ TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
     }
 }
 
-TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitHoldsTheRowUntilItCloses)
+// The save dialog as the user sees it, open and not yet answered.
+QFileDialog *openSaveDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Types the path into the open save dialog and confirms it, as its Save
+// button does.
+void confirmSaveDialog(QFileDialog &dialog, const std::filesystem::path &path)
+{
+    TypeIntoSaveDialog(dialog, QString::fromStdString(path.string()));
+    static_cast<QDialog &>(dialog).accept(); // the Save button
+}
+
+TEST_F(WaitingCapture, ADialogOpenedDuringTheWaitLetsTheRowLandAndExportsTheListAtConfirm)
 {
     freshLists();
+    SetSaveDialogDriverForTest({});
     const std::filesystem::path exported = exportFile();
-    int rowsWhileTheDialogWasOpen = -1;
-    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
-        // The size comes back while the user is still in the dialog.
-        m_answer.release();
-        EXPECT_TRUE(m_server.waitFor([](const auto &log) {
-            return log.size() == 1 && log[0].finished && !log[0].closedEarly;
-        }));
-        QTest::qWait(50);
-        rowsWhileTheDialogWasOpen = ListGetRowCount(filtered());
-        TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
-        return true;
-    });
-    m_server.clearLog();
     m_answer.hold();
     captureWhile("/answered-later.png", [&] {
         focus(widget(u"按钮_常规结果导出"));
         QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+        // The size comes back while the user is still in the dialog.
+        m_answer.release();
     });
 
-    EXPECT_EQ(rowsWhileTheDialogWasOpen, 3);
-    EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
+    // The capture has written its row and returned; the dialog is still open.
+    QFileDialog *dialog = openSaveDialog();
+    ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(ListGetRowCount(filtered()), 4);
     EXPECT_EQ(ListGetCellText(filtered(), 0, 0), m_server.url("/answered-later.png"));
     EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
+    confirmSaveDialog(*dialog, exported);
+    EXPECT_EQ(ReadFileBytes(exported),
+              m_server.url("/answered-later.png") + "\r\n" + kFreshListsExported);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "保存成功！");
 }
+
+// Chooses the item at `path` ("排序/大到小" for an item of a submenu) in the
+// open popup with the keyboard, as a user would.
+void chooseInPopup(QMenu &popup, const QString &path)
+{
+    QMenu *menu = &popup;
+    const QStringList steps = path.split(QLatin1Char('/'));
+    for (const QString &step : steps) {
+        QAction *found = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == step)
+                found = action;
+        ASSERT_NE(found, nullptr) << step.toStdString();
+        menu->setActiveAction(found);
+        if (!found->menu()) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Right);
+        menu = found->menu();
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    }
+}
+
+// A popup or the save dialog opened while nothing waits; while it is open a
+// size request starts and is still held when the user chooses, or a row lands
+// above the row clicked. The item acts on the row that was right-clicked
+// (c.mp4), and the export writes the list as it stands at confirm, both at
+// once: no handler waits behind the size request.
+struct OpenedBeforeCase
+{
+    const char *name;
+    const char16_t *item;   // in the popup; nullptr: 导出 and its save dialog
+    bool rowLandsWhileOpen; // else the request is held while the user chooses
+    std::function<void()> check;
+};
+
+TEST_F(WaitingCapture, MenusAndDialogsOpenedBeforeAWaitActAtOnceOnWhatWasClicked)
+{
+    const std::filesystem::path exported = exportFile();
+    const Text landed = m_server.url("/answered-later.png");
+    const auto addresses = [this] { return column(filtered(), 0); };
+    const auto checkDeleted = [&](std::vector<Text> left) {
+        return [&, left] { EXPECT_EQ(addresses(), left); };
+    };
+    const auto checkCopied = [] {
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/c.mp4"));
+    };
+    const auto checkOpened = [this] { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/c.mp4"}); };
+    const auto checkExported = [&](const Text &content) {
+        return [&, content] {
+            EXPECT_EQ(ReadFileBytes(exported), content);
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].text, "保存成功！");
+        };
+    };
+    const OpenedBeforeCase cases[] = {
+        {"删除 while a request starts", u"删除", false,
+         checkDeleted({"http://h/a.png", "http://h/b.jpg"})},
+        {"删除 when a row lands above", u"删除", true,
+         checkDeleted({landed, "http://h/a.png", "http://h/b.jpg"})},
+        {"复制 while a request starts", u"复制", false, checkCopied},
+        {"复制 when a row lands above", u"复制", true, checkCopied},
+        {"打开 while a request starts", u"打开", false, checkOpened},
+        {"打开 when a row lands above", u"打开", true, checkOpened},
+        {"导出 while a request starts", nullptr, false, checkExported(kFreshListsExported)},
+        {"导出 when a row lands above", nullptr, true,
+         checkExported(landed + "\r\n" + kFreshListsExported)},
+        // The sort items are in the same popup.
+        {"大到小 while a request starts", u"排序/大到小", false,
+         [&] {
+             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
+         }},
+        {"大到小 when a row lands above", u"排序/大到小", true,
+         [&] {
+             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1234", "1000", "900", "0"}));
+         }},
+    };
+    SetSaveDialogDriverForTest({});
+    for (const OpenedBeforeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshLists();
+        std::filesystem::remove(exported);
+        // a.png selected; then c.mp4, the last row, right-clicked.
+        focus(filteredView());
+        QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {},
+                          RowCentre(filteredView(), 0));
+        QMenu *popup = nullptr;
+        QFileDialog *dialog = nullptr;
+        if (c.item) {
+            const QPoint clicked = RowCentre(filteredView(), 2);
+            QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, clicked);
+            QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, clicked);
+            popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+        } else {
+            focus(widget(u"按钮_常规结果导出"));
+            QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+            dialog = openSaveDialog();
+            ASSERT_NE(dialog, nullptr);
+        }
+        const auto choose = [&] {
+            if (popup) {
+                ASSERT_TRUE(popup->isVisible());
+                chooseInPopup(*popup, QString::fromUtf16(c.item));
+            } else {
+                ASSERT_TRUE(dialog->isVisible());
+                confirmSaveDialog(*dialog, exported);
+            }
+            // The chosen item runs as its menu command at the next turn.
+            letDialogsBeAnswered();
+            c.check();
+        };
+        if (c.rowLandsWhileOpen) {
+            m_answer.release();
+            m_engine->resource(landed);
+            ASSERT_EQ(ListGetCellText(filtered(), 0, 0), landed);
+            choose();
+        } else {
+            m_answer.hold();
+            captureWhile("/answered-later.png", [&] {
+                choose();
+                m_answer.release();
+            });
+        }
+        runDeferredEvents();
+    }
+    answerSaveDialogsFromTheList();
+}
+
+// Closing the window is deferred while a capture waits and runs once it has
+// returned, at the top of the event loop, while the popup or the save dialog
+// that the user opened before is still open: they go with the window,
+// unanswered, and the run ends as usual.
+class ClosingWithAPopupOrDialogOpen : public WaitingCapture,
+                                      public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClosingWithAPopupOrDialogOpen, EndsTheRunSoundly)
+{
+    const bool popup = GetParam();
+    freshLists();
+    SetSaveDialogDriverForTest({});
+    EditSetText(m_window->编辑框_探测格式, "png|webm");
+    QWidget *window = widget(u"编辑框_探测格式")->window();
+    QPointer<QWidget> opened;
+    if (popup) {
+        focus(filteredView());
+        const QPoint row = RowCentre(filteredView(), 0);
+        QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, row);
+        QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, row);
+        opened = QApplication::activePopupWidget();
+    } else {
+        focus(widget(u"按钮_常规结果导出"));
+        QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+        opened = openSaveDialog();
+    }
+    ASSERT_NE(opened, nullptr);
+    captureWhile("/held.png", [&] {
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+    });
+    runDeferredEvents();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(!opened || !opened->isVisible());
+    EXPECT_FALSE(PackEngineLoaded());
+    EXPECT_EQ(m_engine->quitCount(), 1);
+    EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "png|webm");
+    EXPECT_EQ(ListGetRowCount(filtered()), 4);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(exportFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingWithAPopupOrDialogOpen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Popup" : "SaveDialog");
+                         });
 
 TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
 {
@@ -430,12 +633,16 @@ TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
         bool browserExists;
         Text address;
         bool enter;
+        bool handedOn = false; // to the engine, which loads nothing
     };
     const Case cases[] = {
         {"the Open button with an empty URL box", true, "", false},
         {"Enter with an empty URL box", true, "", true},
         {"the Open button before the browser exists", false, "http://h/next", false},
         {"Enter before the browser exists", false, "http://h/next", true},
+        // The box's text is handed on, and the engine makes no address of it.
+        {"the Open button with a box of spaces", true, "   ", false, true},
+        {"Enter with a box of spaces", true, "   ", true, true},
     };
     const std::int32_t handle = BrowserWindowHandle;
     for (const Case &c : cases) {
@@ -456,7 +663,7 @@ TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
         runDeferredEvents();
         ASSERT_EQ(ListGetRowCount(filtered()), 1);
         EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
-        EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore);
+        EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + (c.handedOn ? 1 : 0));
         EXPECT_TRUE(m_server.waitFor([](const auto &log) {
             return log.size() == 1 && log[0].finished && !log[0].closedEarly;
         }));

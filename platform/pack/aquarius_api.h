@@ -77,6 +77,9 @@ AQ_EXPORT AqObject *aq_browser_main_frame(AqObject *browser);
 /* Loads `url` into the frame so that the page and all its resources are
    requested anew. An empty url does nothing. */
 AQ_EXPORT void aq_frame_load_url(AqObject *frame, const char *url);
+/* Non-zero when aq_frame_load_url would load `url`: the engine makes an
+   address of it (blanks only, or a text that does not parse, give none). */
+AQ_EXPORT int aq_url_loads(const char *url);
 /* Copies the request's URL into buf (NUL-terminated, cut to size - 1 bytes)
    and returns its full length in bytes, so a caller can size its buffer. */
 AQ_EXPORT int aq_request_url(AqObject *request, char *buf, int size);

@@ -27,6 +27,7 @@ struct PackEngine
     decltype(&aq_query_browser) queryBrowser = nullptr;
     decltype(&aq_browser_main_frame) browserMainFrame = nullptr;
     decltype(&aq_frame_load_url) frameLoadUrl = nullptr;
+    decltype(&aq_url_loads) urlLoads = nullptr;
     decltype(&aq_request_url) requestUrl = nullptr;
     decltype(&aq_add_ref) addRef = nullptr;
     decltype(&aq_release) release = nullptr;
@@ -72,6 +73,7 @@ bool resolveAll(PackEngine &engine)
            resolve(lib, "aq_query_browser", engine.queryBrowser) &&
            resolve(lib, "aq_browser_main_frame", engine.browserMainFrame) &&
            resolve(lib, "aq_frame_load_url", engine.frameLoadUrl) &&
+           resolve(lib, "aq_url_loads", engine.urlLoads) &&
            resolve(lib, "aq_request_url", engine.requestUrl) &&
            resolve(lib, "aq_add_ref", engine.addRef) && resolve(lib, "aq_release", engine.release);
 }
@@ -286,6 +288,12 @@ void PackLoadUrl(const AquaFrame &frame, const Text &url)
     const PackEngine *engine = engineFor(frame);
     if (engine && !url.empty())
         engine->frameLoadUrl(frame.get(), url.c_str());
+}
+
+bool PackUrlLoads(const Text &url)
+{
+    const PackEngine *engine = runningEngine();
+    return engine && !url.empty() && engine->urlLoads(url.c_str()) != 0;
 }
 
 void PackReleaseFrame(AquaFrame &frame)

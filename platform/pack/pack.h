@@ -97,6 +97,9 @@ void PackInitBrowserVar(AquaBrowser &browser);
 AquaBrowser PackQueryBrowser(BrowserArea &area, std::int32_t windowHandle);
 AquaFrame PackGetMainFrame(const AquaBrowser &browser);
 void PackLoadUrl(const AquaFrame &frame, const Text &url);
+// Whether PackLoadUrl would load `url` into a frame: the engine makes an
+// address of it. False when no engine runs.
+bool PackUrlLoads(const Text &url);
 void PackReleaseFrame(AquaFrame &frame);
 void PackReleaseBrowser(AquaBrowser &browser);
 Text PackGetRequestUrl(const AquaRequest &request);

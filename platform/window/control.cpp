@@ -1,4 +1,5 @@
 #include "event_gate.h"
+#include "program.h"
 #include "ui.h"
 
 Control::~Control()
@@ -9,7 +10,7 @@ Control::~Control()
 EventResult Control::raise(EventKind event, const EventArgs &args)
 {
     const auto it = m_handlers.find(event);
-    if (it == m_handlers.end())
+    if (it == m_handlers.end() || ProgramEndCode())
         return NoResult;
     const EventUrgency &urgent = it->second.urgent;
     if (event_gate::MustDefer() && urgent && urgent(args)) {

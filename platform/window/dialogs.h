@@ -9,10 +9,20 @@
 
 class Window;
 
-// Shows `text` under `title` with the buttons (0: a single OK button), no
-// icon, modal; returns when the user closes it, with the pressed button (0).
-int ShowMessageBox(const Text &text, int buttons = 0, const Text &title = "信息：",
-                   Window *owner = nullptr);
+// Opens a box showing `text` under `title` with the buttons (0: a single OK
+// button), no icon, modal for every window of the program, and returns at
+// once: the box turns no event loop of its own (see event_gate.h); it closes
+// when the user presses a button.
+void ShowMessageBox(const Text &text, int buttons = 0, const Text &title = "信息：",
+                    Window *owner = nullptr);
+
+// Once the program has ended before its window was shown: runs the program's
+// message loop until the message boxes still open have closed.
+void RunMessageLoopWhileMessagesShow();
+
+// Closes the message boxes still open, unanswered; the window does so as it
+// closes, so that none outlives it.
+void CloseMessageBoxes();
 
 struct MessageBoxCall
 {
@@ -21,5 +31,6 @@ struct MessageBoxCall
     int buttons = 0;
 };
 // With a handler set, message boxes are not shown: the handler gets the call
-// and gives the answer. An empty function restores the real box.
+// at once and gives the answer, as if the user had pressed that button. An
+// empty function restores the real box.
 void SetMessageBoxHandlerForTest(std::function<int(const MessageBoxCall &)> handler);

@@ -66,8 +66,8 @@ void replay()
 {
     Gate &gate = theGate();
     gate.replayPosted = false;
-    // The replay may come from the event loop of a dialog or menu that a
-    // handler opened: then the actions wait until that handler has returned.
+    // Posted while a handler ran, the replay may come from the wait's event
+    // loop: then the actions wait until no handler runs.
     while (!gate.deferred.empty() && gate.runningHandlers == 0) {
         DeferredAction next = std::move(gate.deferred.front());
         gate.deferred.pop_front();

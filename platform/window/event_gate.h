@@ -12,12 +12,20 @@
 // closing the window. Such an urgent event cuts the wait short, and every wait
 // that begins while one is pending ends at once. Deferred actions run from the
 // event loop once no handler of ours is running any more, one at a time, in
-// the order they were given, each to its end: a dialog or menu that a handler
-// opened keeps them waiting until it has closed and its handler has returned,
-// so none ever runs inside another's dialog or menu.
+// the order they were given, each to its end.
 //
-// This relies on the engine raising no resource event while one waits (see
-// the engine's interceptor): a wait is never entered from within another.
+// This relies on two rules:
+// - The wait is the program's only nested event loop (besides the
+//   application's own): menus, the save dialog and message boxes are shown
+//   without one, and what follows them (a chosen item, the export at confirm)
+//   runs from the event loop when they close, as a handler of its own. So no
+//   handler is ever held on the stack behind a wait, and "no handler runs"
+//   means the event loop at the top: a deferred action never runs inside
+//   another handler. It may run while a menu or dialog is open; what follows
+//   that menu or dialog then acts on what stands when it runs.
+//   tests/check_event_loops.cmake fails on any other exec().
+// - The engine raises no resource event while one waits (see the engine's
+//   interceptor): a wait is never entered from within another.
 //
 // Everything here runs on the GUI thread.
 

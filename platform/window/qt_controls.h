@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+class QFileDialog;
 class QKeyEvent;
 
 // Windows virtual-key code of a key press; the keypad's digits, minus,
@@ -129,7 +130,8 @@ class QtCommonDlg : public CommonDlg
 {
 public:
     QtCommonDlg(const ControlDesc &desc, QWidget *owner);
-    bool show() override;
+    ~QtCommonDlg() override;
+    void show(std::function<void()> confirmed) override;
     Text fileName() const override { return m_fileName; }
     void setFileName(const Text &name) override { m_fileName = name; }
     bool hasInputFocus() const override { return false; }
@@ -137,5 +139,6 @@ public:
 private:
     SaveDialogSettings m_settings;
     QPointer<QWidget> m_owner;
-    Text m_fileName; // a path: the file system's own bytes
+    Text m_fileName;              // a path: the file system's own bytes
+    QPointer<QFileDialog> m_open; // the dialog while it is open
 };

@@ -6,9 +6,10 @@
 
 class QFileDialog;
 
-// With a driver set, the save dialog is set up as always but not run: the
-// driver plays the user on it (it types a name into the dialog's file box, for
-// example) and answers true to confirm or false to cancel. What the dialog
+// With a driver set, the save dialog is set up as always but not shown: the
+// driver plays the user on it from the event loop, once the handler that
+// opened it has returned (it types a name into the dialog's file box, for
+// example), and answers true to confirm or false to cancel. What the dialog
 // then holds goes the program's way from there, as a real answer would. An
-// empty function restores the running dialog.
+// empty function restores the real dialog.
 void SetSaveDialogDriverForTest(std::function<bool(QFileDialog &dialog)> driver);

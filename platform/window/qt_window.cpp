@@ -1,5 +1,6 @@
 // The window and the builder that turns a WindowDesc into Qt widgets.
 
+#include "dialogs.h"
 #include "event_gate.h"
 #include "program.h"
 #include "qt_controls.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -98,7 +100,7 @@ public:
     {
         const auto it = m_menus.find(menuItem);
         if (it != m_menus.end())
-            it->second->exec(QCursor::pos());
+            it->second->popup(QCursor::pos());
     }
 
     void show() override
@@ -114,9 +116,17 @@ public:
     bool hasInputFocus() const override { return m_widget->hasFocus(); }
 
     // The window's about-to-be-destroyed event; not raised once the program
-    // was ended.
+    // was ended. An open popup or dialog closes unanswered first: what would
+    // follow it never runs.
     void closing()
     {
+        for (const auto &[item, menu] : m_menus)
+            menu->close();
+        const QList<QDialog *> dialogs = m_widget->findChildren<QDialog *>();
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible())
+                dialog->reject();
+        }
         if (!m_destroyRaised && !ProgramEndCode()) {
             m_destroyRaised = true;
             raise(EventKind::Destroy);
@@ -156,8 +166,8 @@ private:
 void WindowWidget::closeEvent(QCloseEvent *event)
 {
     // A resource handler that waits for the network cannot be left: its wait
-    // is cut short and the window closes as soon as it, and any dialog or
-    // menu opened meanwhile, has returned.
+    // is cut short and the window closes as soon as it has returned. A menu or
+    // dialog that is open goes with the window, unanswered.
     if (event_gate::MustDefer()) {
         event->ignore();
         event_gate::Defer(m_owner, [widget = QPointer<WindowWidget>(this)] {
@@ -167,6 +177,7 @@ void WindowWidget::closeEvent(QCloseEvent *event)
         return;
     }
     m_owner->closing();
+    CloseMessageBoxes();
     event->accept();
 }
 
@@ -269,8 +280,8 @@ private:
     }
 
     // The top items are hidden: their sub-items are popups shown at the
-    // cursor. A chosen item runs from the event loop, after the popup closed
-    // and whoever opened it has returned.
+    // cursor. A chosen item runs as a menu command from the event loop, after
+    // the popup has closed.
     void buildMenu(const std::vector<MenuItemDesc> &items)
     {
         std::vector<QMenu *> openMenus; // the menu at each level

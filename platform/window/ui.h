@@ -184,9 +184,13 @@ class CommonDlg : public Control
 {
 public:
     using Control::Control;
-    // Shows the dialog modally; true when the user confirmed a file, whose
-    // full path is then the file name (also the next showing's start).
-    virtual bool show() = 0;
+    // Opens the dialog, modal for the window, and returns at once: the
+    // dialog turns no event loop of its own (see event_gate.h). When the user
+    // confirms a file, its full path becomes the file name (also the next
+    // showing's start) and `confirmed` runs, from the event loop; a cancelled
+    // dialog runs nothing. While the dialog is open, showing it again does
+    // nothing.
+    virtual void show(std::function<void()> confirmed) = 0;
     virtual Text fileName() const = 0;
     virtual void setFileName(const Text &name) = 0;
 };
@@ -220,8 +224,9 @@ class Window : public Control
 public:
     using Control::Control;
     // Shows the sub-items of the menu item `menuItem` at the cursor and returns
-    // when the popup closes. A chosen item runs after this returns, from the
-    // event loop.
+    // at once: the popup turns no event loop of its own (see event_gate.h). An
+    // item chosen later runs as its menu command, from the event loop, after
+    // the popup has closed.
     virtual void showPopupMenu(const std::string &menuItem) = 0;
     virtual void show() = 0;
     virtual void close() = 0;
@@ -329,9 +334,9 @@ inline void LabelSetCaption(Label &label, const Text &caption)
     label.setCaption(caption);
 }
 
-inline bool ShowCommonDialog(CommonDlg &dialog)
+inline void ShowCommonDialog(CommonDlg &dialog, std::function<void()> confirmed)
 {
-    return dialog.show();
+    dialog.show(std::move(confirmed));
 }
 
 inline void ShowPopupMenu(Window &window, const std::string &menuItem)

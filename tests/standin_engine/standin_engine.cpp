@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class Kind { Browser, Host, Frame, Request };
@@ -216,6 +217,14 @@ AQ_EXPORT void aq_frame_load_url(AqObject *frame, const char *url)
     AqObject *f = checked(frame, Kind::Frame);
     if (theStandin().running && f && url && *url)
         theStandin().loadedUrls.push_back({f->browser, url});
+}
+
+// The real engine's test, as far as the tests need it: a text of blanks only
+// makes no address.
+AQ_EXPORT int aq_url_loads(const char *url)
+{
+    return theStandin().running && url &&
+           std::string_view(url).find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
 AQ_EXPORT int aq_request_url(AqObject *request, char *buf, int size)

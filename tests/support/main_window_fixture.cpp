@@ -64,22 +64,29 @@ void closeLatePopups()
 
 bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item)
 {
-    bool popupSeen = false;
-    QTimer::singleShot(50, [&] {
-        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        popupSeen = popup != nullptr;
-        if (!popup)
-            return;
-        for (QAction *action : popup->actions())
-            if (action->text() == item)
-                popup->setActiveAction(action);
-        QTest::keyClick(popup, Qt::Key_Return);
-    });
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, point);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, point);
-    if (!popupSeen)
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!popup) {
         closeLatePopups();
-    return popupSeen;
+        return false;
+    }
+    for (QAction *action : popup->actions())
+        if (action->text() == item)
+            popup->setActiveAction(action);
+    QTest::keyClick(popup, Qt::Key_Return);
+    // The offscreen platform makes every window it shows the active one, the
+    // popup too, and leaves it so once the popup has gone; a window system
+    // keeps the window active under its popups.
+    QWidget *window = view->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window);
+    }
+    // The item was posted as the popup closed: it runs before whatever the
+    // user does next.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 QPoint RowCentre(const QAbstractItemView *view, int row)
@@ -118,6 +125,11 @@ void MainWindowFixture::answerSaveDialogsFromTheList()
         TypeIntoSaveDialog(dialog, QFile::decodeName(QByteArray::fromStdString(*answer)));
         return true;
     });
+}
+
+void MainWindowFixture::letDialogsBeAnswered()
+{
+    QCoreApplication::processEvents();
 }
 
 void MainWindowFixture::TearDown()

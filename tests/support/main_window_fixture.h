@@ -31,9 +31,9 @@ void TypeIntoSaveDialog(QFileDialog &dialog, const QString &name);
 Text SaveDialogChoice(const QFileDialog &dialog);
 
 // A real right-click at `point` on the list, choosing `item` in the popup that
-// it opens; false when no popup came at once. The chosen item runs later, from
-// the event loop. A popup that comes late is closed unchosen, so that a test
-// that fails still ends.
+// it opens; false when no popup came at once. The chosen item runs as its menu
+// command from the event loop, before this returns. A popup that comes late is
+// closed unchosen, so that a test that fails still ends.
 bool RightClickAndChoose(QAbstractItemView *view, QPoint point, const QString &item);
 // The centre of a list row, in the coordinates of the view's viewport.
 QPoint RowCentre(const QAbstractItemView *view, int row);
@@ -46,6 +46,9 @@ protected:
 
     // Save dialogs take the answers of m_saveAnswers (as SetUp arranges).
     void answerSaveDialogsFromTheList();
+    // A dialog returns at once and is answered from the event loop: lets the
+    // answers given so far, and what follows them, run.
+    static void letDialogsBeAnswered();
     // Lays out config/: an empty skin library file and cef/, with the
     // stand-in engine in cef/ when asked.
     void layOutConfig(bool withStandInEngine);

@@ -1,0 +1,54 @@
+# Fails, naming file and line, when the program turns an event loop anywhere
+# but in the size request's wait and in the application's main loop. The
+# event gate relies on it (platform/window/event_gate.h): menus, the save
+# dialog and message boxes are shown without a loop of their own, so no
+# handler is ever held on the stack behind a wait. Run with
+# -DSOURCE_DIR=<the project's source folder>.
+cmake_minimum_required(VERSION 3.20)
+if(NOT IS_DIRECTORY "${SOURCE_DIR}/app" OR NOT IS_DIRECTORY "${SOURCE_DIR}/platform")
+  message(FATAL_ERROR "SOURCE_DIR must name the project's source folder, not '${SOURCE_DIR}'")
+endif()
+
+set(checked_folders app engine platform skin)
+# The wait, and the application's main loop.
+set(allowed_files platform/window/qt_live_wait.cpp platform/window/qt_program.cpp)
+# exec() of an event loop, dialog, menu, drag or application; a loop turned
+# by hand; Qt's static dialogs, which exec() inside.
+set(loop_pattern
+    "exec[ \t]*\\(|processEvents[ \t]*\\(|QMessageBox::(warning|information|question|critical|about)[ \t]*\\(|(QFileDialog|QInputDialog|QColorDialog|QFontDialog)::get")
+
+set(violations "")
+foreach(folder IN LISTS checked_folders)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
+       "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.c")
+  foreach(file IN LISTS files)
+    if(file IN_LIST allowed_files)
+      continue()
+    endif()
+    file(READ "${SOURCE_DIR}/${file}" content)
+    if(NOT content MATCHES "${loop_pattern}")
+      continue()
+    endif()
+    # Characters that CMake lists treat specially are blanked so that every
+    # line stays one list element.
+    string(REGEX REPLACE "[][;\\\\]" " " content "${content}")
+    string(REPLACE "\n" ";" lines "${content}")
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      # Comments may name what they do not do.
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(code MATCHES "${loop_pattern}")
+        string(STRIP "${line}" line)
+        string(APPEND violations "  ${file}:${number}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR
+          "An event loop is turned outside the size request's wait and the main loop:\n"
+          "${violations}"
+          "Show menus and dialogs without one (popup(), open()) and go on when they close.")
+endif()
