@@ -279,6 +279,7 @@ protected:
 
 TEST_F(ProgramWithSilentNameServer, EndsWithinFiveSecondsOfEscWhileLookupsWait)
 {
+    constexpr int kOpens = 30;
     // Pictures on names that no server answers: each Open cuts the size
     // request that waits for the lookup of the first one.
     std::string html = "<!doctype html><link rel=icon href=data:,><body>";
@@ -304,18 +305,17 @@ TEST_F(ProgramWithSilentNameServer, EndsWithinFiveSecondsOfEscWhileLookupsWait)
     ::Window window = 0;
     ASSERT_TRUE(
         WaitInEventLoop([&] { return (window = shownWindowOf(display.get(), pid)) != 0; }, 10000));
-    // Seven more Opens of the page: Enter in the URL box, which holds its
-    // address.
+    // More Opens of the page: Enter in the URL box, which holds its address.
     click(display.get(), window, 420, 53);
-    for (int open = 0; open < 7; ++open) {
-        WaitInEventLoop([] { return false; }, 1000);
+    for (int open = 0; open < kOpens - 1; ++open) {
+        WaitInEventLoop([] { return false; }, 500);
         pressKey(display.get(), window, XK_Return);
     }
     ASSERT_TRUE(m_server.waitFor(
         [](const auto &log) {
             return std::count_if(log.begin(), log.end(), [](const auto &r) {
                        return r.request.path == "/lookups.html";
-                   }) >= 16;
+                   }) >= 2 * kOpens;
         },
         std::chrono::seconds(30)))
         << "the Opens did not load the page";
