@@ -388,11 +388,17 @@ TEST_F(PageOfUnansweredSizes, AnOpenLeavesNoLoadOfTheReplacedPage)
     ASSERT_TRUE(waitForBrowser());
     EditSetText(m_window->编辑框_url, m_server.url("/unanswered.html"));
     m_window->选择夹1.setCurrentPage(0);
+    // 3 s after the first size request went out, while it still waits, the
+    // user opens another page: from the event loop, as a key comes.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pictureRequests().second == 0)
+            return;
+        poll.stop();
+        QTimer::singleShot(3000, [this] { openPage(); });
+    });
+    poll.start(10);
     QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
-    ASSERT_TRUE(WaitInEventLoop([this] { return pictureRequests().second > 0; }, 30000));
-    WaitInEventLoop([] { return false; }, 3000);
-
-    openPage();
     ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
     // Whatever the replaced page still had queued has had time to go out.
     WaitInEventLoop([] { return false; }, 3000);
