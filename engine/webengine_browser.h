@@ -27,7 +27,7 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
 void LoadAddressAnew(Browser &browser, const QString &address);
 
 // Takes the page from the browser: from now on it raises no resource event
-// and its loads stop. The caller deletes it.
+// and its loads stop. The caller retires it (RetirePage).
 QPointer<QWebEnginePage> LetPageGo(Browser &browser);
 
 // Stops a page that was let go, and deletes it once every request it had
