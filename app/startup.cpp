@@ -9,6 +9,8 @@
 #include "program.h"
 #include "skin.h"
 
+#include <chrono>
+
 Text AppDirectory;
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 constexpr const char *kDefaultFilter = "jpg|png|mp4";
 constexpr const char *kStartupMessage = "配置文件不完整，程序退出";
 constexpr int kDirectoryAttribute = 16;
+// How long the engine's shut-down may go on once the window is gone.
+constexpr std::chrono::seconds kLongestEnd{3};
 
 void mainModuleInitBody() {}
 void skinModuleInitBody() {}
@@ -106,5 +110,8 @@ int RunProgram(int argc, char **argv)
     }
     window->window.show();
     RunMessageLoop();
+    // The window is gone, the engine told to quit and the filter saved: what
+    // follows may wait on lookups that nothing can cancel, so it is bounded.
+    EndProcessWithin(kLongestEnd);
     return 0;
 }

@@ -245,13 +245,14 @@ void aq_frame_load_url(AqObject *frame, const char *url)
     // A text that gives no address loads nothing and keeps the page.
     if (!f || !liveBrowser(f->browser.get()) || !AddressLoads(fromGbk(url)))
         return;
-    // A load replaces the page, which cannot go while its interceptor runs:
-    // it stops raising events at once and goes once the event loop is back,
-    // before the new page loads.
+    // A load replaces the page, which cannot be stopped while its
+    // interceptor runs: it stops raising events at once (its interceptor
+    // blocks every request from now on) and is retired once the event loop
+    // is back, before the new page loads.
     if (theEngine().raisingResourceEvent > 0) {
         later([run = theEngine().run, browser = Ref<Browser>::share(f->browser.get()),
                old = LetPageGo(*f->browser), address = fromGbk(url)] {
-            DeletePage(old, theEngine().raisingResourceEvent > 0);
+            RetirePage(old);
             if (isCurrentRun(run) && browser->view)
                 LoadAddressAnew(*browser, address);
         });

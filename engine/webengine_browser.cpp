@@ -127,12 +127,21 @@ QPointer<QWebEnginePage> LetPageGo(Browser &browser)
     return std::exchange(browser.page, nullptr);
 }
 
-void DeletePage(const QPointer<QWebEnginePage> &page, bool insideResourceEvent)
+void RetirePage(const QPointer<QWebEnginePage> &page)
 {
-    if (page && insideResourceEvent)
-        page->deleteLater();
-    else
-        delete page.data();
+    if (!page)
+        return;
+    page->triggerAction(QWebEnginePage::Stop);
+    // The page's requests that were already on their way wait in Chromium's
+    // queue, behind a resource event that was being handled. They must still
+    // meet the page's interceptor, which blocks them: once the page is gone
+    // they would leave unseen. The answer to a question put to the renderer
+    // now comes in a task queued after them, so the page goes then. A
+    // renderer that never answers keeps the page until the view goes.
+    page->toHtml([page](const QString &) {
+        if (page)
+            page->deleteLater();
+    });
 }
 
 bool AddressLoads(const QString &address)
@@ -151,11 +160,12 @@ void LoadAddressAnew(Browser &browser, const QString &address)
     // A new page comes with a new renderer process, whose memory cache is
     // empty: reloading in the old one would serve sub-resources it still
     // holds without asking for them, also on a later visit to an address.
-    // The view does not delete a page it did not make, so the old one goes
-    // here, with its renderer and its loads, before the new page loads.
+    // The view does not delete a page it did not make, so the old one is
+    // stopped here, before the new page loads, and goes once its requests
+    // have all met its interceptor.
     const QPointer<QWebEnginePage> old = LetPageGo(browser);
     QWebEnginePage *page = putNewPage(browser);
-    DeletePage(old, false);
+    RetirePage(old);
     page->load(url);
 }
 

@@ -20,7 +20,8 @@ Ref<Browser> CreateBrowser(QWidget *parent, QWebEngineProfile *profile,
                            const AqBrowserSettings &settings);
 
 // Loads the typed address so that the page and all its resources are
-// requested anew, in a new page: the one before goes first, with its loads.
+// requested anew, in a new page: the one before stops first, and none of its
+// loads reaches the network any more.
 // An address that gives no URL loads nothing. Not while a resource event of
 // the browser is raised.
 void LoadAddressAnew(Browser &browser, const QString &address);
@@ -29,11 +30,12 @@ void LoadAddressAnew(Browser &browser, const QString &address);
 bool AddressLoads(const QString &address);
 
 // Takes the page from the browser: from now on it raises no resource event
-// and its loads stop. The caller deletes it.
+// and its loads stop. The caller retires it (RetirePage).
 QPointer<QWebEnginePage> LetPageGo(Browser &browser);
 
-// Deletes a page now, or once the event loop is back when a resource event
-// (perhaps the page's own interceptor) is being raised.
-void DeletePage(const QPointer<QWebEnginePage> &page, bool insideResourceEvent);
+// Stops a page that was let go, and deletes it once every request it had
+// already made has met its interceptor (which blocks them all); it is deleted
+// with its view at the latest.
+void RetirePage(const QPointer<QWebEnginePage> &page);
 
 } // namespace aquarius

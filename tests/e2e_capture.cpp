@@ -338,6 +338,90 @@ TEST_F(SlowPage, NoResourceEventIsRaisedWhileOneWaits)
     EXPECT_EQ(deepest, 1);
 }
 
+// A page of thirty pictures whose size requests are never answered, while the
+// browser's own requests would be: the first capture waits until an Open cuts
+// it. The Open must leave nothing of the page running: the browser asks for
+// none of its other pictures, which would reach the server without a size
+// request (the server tells the two apart by the browser's User-Agent).
+class PageOfUnansweredSizes : public RealEngine
+{
+protected:
+    static constexpr int kPictures = 30;
+
+    void SetUp() override
+    {
+        std::string html = "<!doctype html><link rel=icon href=data:,><body>";
+        for (int i = 0; i < kPictures; ++i)
+            html += "<img src=/unanswered/" + std::to_string(i) + ".png>";
+        m_server.addText("/unanswered.html", html, "text/html");
+        for (int i = 0; i < kPictures; ++i)
+            m_server.addHandler("/unanswered/" + std::to_string(i) + ".png",
+                                [](const HttpTestServer::Request &request) {
+                                    HttpTestServer::Response response;
+                                    response.body = std::string(100, 'u');
+                                    response.neverAnswer = !fromTheBrowser(request);
+                                    return response;
+                                });
+        RealEngine::SetUp();
+    }
+
+    static bool fromTheBrowser(const HttpTestServer::Request &request)
+    {
+        return request.header("User-Agent").find("Mozilla") != std::string::npos;
+    }
+
+    // Requests of the page's pictures: {made by the browser, size requests}.
+    std::pair<int, int> pictureRequests() const
+    {
+        std::pair<int, int> counts;
+        for (const auto &record : m_server.requests()) {
+            if (record.request.path.rfind("/unanswered/", 0) != 0)
+                continue;
+            ++(fromTheBrowser(record.request) ? counts.first : counts.second);
+        }
+        return counts;
+    }
+};
+
+TEST_F(PageOfUnansweredSizes, AnOpenLeavesNoLoadOfTheReplacedPage)
+{
+    ASSERT_TRUE(waitForBrowser());
+    EditSetText(m_window->编辑框_url, m_server.url("/unanswered.html"));
+    m_window->选择夹1.setCurrentPage(0);
+    // 3 s after the first size request went out, while it still waits, the
+    // user opens another page: from the event loop, as a key comes.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pictureRequests().second == 0)
+            return;
+        poll.stop();
+        QTimer::singleShot(3000, [this] { openPage(); });
+    });
+    poll.start(10);
+    QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+    ASSERT_TRUE(WaitInEventLoop([this] { return allCaptured(); }, 60000));
+    // Whatever the replaced page still had queued has had time to go out.
+    WaitInEventLoop([] { return false; }, 3000);
+
+    // Only a picture whose capture the Open cut may still be loaded: the one
+    // that waited, and at most one more whose capture began before the Open,
+    // held until then, could run (its wait ended at once).
+    const auto [byTheBrowser, sizeRequests] = pictureRequests();
+    EXPECT_LE(byTheBrowser, 2);
+    EXPECT_LE(byTheBrowser, sizeRequests);
+    // Every resource the browser asked the server for went through the capture.
+    const auto log = m_server.requests();
+    for (const auto &record : log) {
+        if (!fromTheBrowser(record.request))
+            continue;
+        const auto sizeRequestOfIt = [&](const HttpTestServer::RequestRecord &other) {
+            return !fromTheBrowser(other.request) && other.request.target == record.request.target;
+        };
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), sizeRequestOfIt))
+            << record.request.target << " was loaded without its size request";
+    }
+}
+
 TEST_F(RealEngine, EscWhileASizeRequestIsHeldClosesTheWindowAtOnce)
 {
     HttpTestServer::Response silent;

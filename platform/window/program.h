@@ -2,6 +2,7 @@
 
 // The application object, its message loop and the end of the program.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,13 @@ private:
 
 // Runs the message loop until no window of the program is left.
 int RunMessageLoop();
+
+// Bounds what is left of the program's end: once `limit` has passed, the
+// process ends with exit code 0 whatever still runs. Meant for after the
+// message loop, when the window is gone, the filter saved and the engine told
+// to quit: the engine's shut-down may still wait for name lookups of the
+// system resolver, which nothing can cancel, for minutes.
+void EndProcessWithin(std::chrono::milliseconds limit);
 
 // Ends the program with `code`: the caller returns at once, no event of the
 // window is raised any more, the window is never shown, and the start-up

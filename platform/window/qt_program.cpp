@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,14 @@ Application::~Application() = default;
 int RunMessageLoop()
 {
     return QApplication::exec();
+}
+
+void EndProcessWithin(std::chrono::milliseconds limit)
+{
+    std::thread([limit] {
+        std::this_thread::sleep_for(limit);
+        std::_Exit(0);
+    }).detach();
 }
 
 void EndProgram(int code)
