@@ -104,7 +104,7 @@ int RunProgram(int argc, char **argv)
         RunMessageLoopWhileMessagesShow();
         return *code;
     }
-    window->window.show();
+    ShowWindow(window->window);
     RunMessageLoop();
     return 0;
 }

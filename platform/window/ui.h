@@ -234,6 +234,25 @@ public:
 };
 
 // --- Operations under the names the handlers use ---------------------------
+//
+// The program's handlers and routines (app/) call the window only through
+// these free functions, never through the methods above: a handler then reads
+// as the program's steps, one named operation after another with the control
+// it acts on first (ListInsertRow(list, ...), EditGetText(box)), like its
+// calls of the engine pack (pack.h) and of the files (files.h). The methods
+// are the interface that platform/window/qt_*.cpp implements over Qt; the
+// window group itself and the tests that drive a control's implementation
+// call them directly.
+
+inline void BindEvent(Control &control, EventKind event, EventHandler handler,
+                      EventUrgency urgent = {})
+{
+    control.bind(event, std::move(handler), std::move(urgent));
+}
+inline EventResult RaiseEvent(Control &control, EventKind event, const EventArgs &args = {})
+{
+    return control.raise(event, args);
+}
 
 inline bool HasInputFocus(const Control &control)
 {
@@ -312,6 +331,14 @@ inline void ListSetColumnTitle(ListView &list, int column, const Text &title)
 {
     list.setColumnTitle(column, title);
 }
+inline void ListBeginUpdate(ListView &list)
+{
+    list.beginUpdate();
+}
+inline void ListEndUpdate(ListView &list)
+{
+    list.endUpdate();
+}
 
 inline Text EditGetText(const EditBox &box)
 {
@@ -339,7 +366,15 @@ inline void ShowCommonDialog(CommonDlg &dialog, std::function<void()> confirmed)
 {
     dialog.show(std::move(confirmed));
 }
+inline Text CommonDialogGetFileName(const CommonDlg &dialog)
+{
+    return dialog.fileName();
+}
 
+inline void ShowWindow(Window &window)
+{
+    window.show();
+}
 inline void ShowPopupMenu(Window &window, const std::string &menuItem)
 {
     window.showPopupMenu(menuItem);
