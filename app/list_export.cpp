@@ -25,7 +25,7 @@ bool appendAddresses(int file, const ListView &list)
 // Once the user has confirmed the file: appends the list as it stands then.
 void writeExport(MainWindow &window, const ListView &list)
 {
-    const int file = OpenDiskFile(window.通用对话框1.fileName(), kOpenWriteKeep);
+    const int file = OpenDiskFile(CommonDialogGetFileName(window.通用对话框1), kOpenWriteKeep);
     if (file == 0)
         return;
     const bool allWritten = appendAddresses(file, list);

@@ -187,8 +187,8 @@ OutputRows readOutputRows(const ListView &list, const PlacedRows &placed, bool a
 class ListUpdateGuard
 {
 public:
-    explicit ListUpdateGuard(ListView &list) : m_list(list) { m_list.beginUpdate(); }
-    ~ListUpdateGuard() { m_list.endUpdate(); }
+    explicit ListUpdateGuard(ListView &list) : m_list(list) { ListBeginUpdate(m_list); }
+    ~ListUpdateGuard() { ListEndUpdate(m_list); }
     ListUpdateGuard(const ListUpdateGuard &) = delete;
     ListUpdateGuard &operator=(const ListUpdateGuard &) = delete;
 

@@ -229,8 +229,8 @@ void bindEvents(MainWindow &window)
         EventUrgency urgency;
         if (auto *urgent = binding.urgent)
             urgency = [&window, urgent](const EventArgs &args) { return urgent(window, args); };
-        control->bind(
-            binding.event,
+        BindEvent(
+            *control, binding.event,
             [&window, handler](const EventArgs &args) { return handler(window, args); },
             std::move(urgency));
     }
@@ -308,6 +308,6 @@ std::unique_ptr<MainWindow> BuildMainWindow()
 {
     auto window = std::make_unique<MainWindow>(BuildWindow(MainWindowDescription()));
     bindEvents(*window);
-    window->window.raise(EventKind::Created);
+    RaiseEvent(window->window, EventKind::Created);
     return window;
 }

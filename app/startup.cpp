@@ -108,7 +108,7 @@ int RunProgram(int argc, char **argv)
         RunMessageLoopWhileMessagesShow();
         return *code;
     }
-    window->window.show();
+    ShowWindow(window->window);
     RunMessageLoop();
     // The window is gone, the engine told to quit and the filter saved: what
     // follows may wait on lookups that nothing can cancel, so it is bounded.

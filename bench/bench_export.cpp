@@ -1,4 +1,5 @@
-// Exports a list of 100,000 captured rows to a new file and prints the time.
+// Exports a list of 100,000 captured rows to a new file and prints the time
+// from the click to the export's message, the save dialog answered at once.
 //
 // Runs on Qt's offscreen platform: QT_QPA_PLATFORM=offscreen build/bench/bench_export
 
@@ -10,6 +11,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -46,7 +48,11 @@ int main(int argc, char **argv)
     std::ofstream(dir / "config" / "SkinH_EL.dll");
     SetRunDirectoryForTest(dir.string());
     SetTerminateProcessHookForTest([](const Text &) { return false; });
-    SetMessageBoxHandlerForTest([](const MessageBoxCall &) { return 0; });
+    bool saved = false;
+    SetMessageBoxHandlerForTest([&saved](const MessageBoxCall &call) {
+        saved = call.text == "保存成功！";
+        return 0;
+    });
     const Text target = (dir / "export.txt").string();
     SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(target)));
@@ -63,7 +69,16 @@ int main(int argc, char **argv)
 
     const auto start = std::chrono::steady_clock::now();
     OnExportFilteredClick(*window);
+    // The dialog opens and the click's handler returns; the dialog is answered
+    // from the event loop, and the export runs when it closes.
+    const auto giveUp = start + std::chrono::seconds(60);
+    while (!saved && std::chrono::steady_clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     const auto end = std::chrono::steady_clock::now();
+    if (!saved) {
+        std::fprintf(stderr, "the export did not end with its message\n");
+        return 1;
+    }
 
     std::printf("exported %d rows (%ju bytes) in %.1f ms\n", kRows,
                 static_cast<std::uintmax_t>(fs::file_size(target)),

@@ -1,8 +1,8 @@
 # Fails, naming file and line, when the program turns an event loop anywhere
-# but in the size request's wait and in the application's main loop. The
-# event gate relies on it (platform/window/event_gate.h): menus, the save
-# dialog and message boxes are shown without a loop of their own, so no
-# handler is ever held on the stack behind a wait. Run with
+# but in the size request's wait and in the application's main loop: the rule
+# of the event loop group (platform/loop/event_gate.h), on which its event gate
+# relies. Menus, the save dialog and message boxes are shown without a loop of
+# their own, so no handler is ever held on the stack behind a wait. Run with
 # -DSOURCE_DIR=<the project's source folder>.
 cmake_minimum_required(VERSION 3.20)
 if(NOT IS_DIRECTORY "${SOURCE_DIR}/app" OR NOT IS_DIRECTORY "${SOURCE_DIR}/platform")
@@ -11,7 +11,7 @@ endif()
 
 set(checked_folders app engine platform skin)
 # The wait, and the application's main loop.
-set(allowed_files platform/window/qt_live_wait.cpp platform/window/qt_program.cpp)
+set(allowed_files platform/loop/qt_live_wait.cpp platform/window/qt_program.cpp)
 # exec() of an event loop, dialog, menu, drag or application; a loop turned
 # by hand; Qt's static dialogs, which exec() inside.
 set(loop_pattern

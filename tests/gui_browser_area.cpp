@@ -4,9 +4,11 @@
 #include "browser_area.h"
 #include "main_window_fixture.h"
 #include "standin.h"
+#include "test_names.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <ostream>
 
 namespace {
 
@@ -72,18 +74,77 @@ TEST_F(Browser, EngineReadyCreatesTheBrowserWithTheStartPageAndSettings)
     EXPECT_EQ(m_engine->liveReferences(), 0);
 }
 
-TEST_F(Browser, OpenBeforeTheBrowserExistsOrWithAnEmptyBoxChangesNothing)
+class OpenWithoutABrowserToLoadIn;
+
+// Open or Enter where no browser takes the load. Nothing loads; the lists
+// stay as they stood, unless Open's guards let it through to a handle that
+// names no browser.
+struct LoadsNothingCase
 {
-    m_window->按钮_打开.raise(EventKind::Clicked);
-    QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
-    EXPECT_EQ(rows(), 2);
-    m_engine->bringUpBrowser();
-    typeUrl("");
-    m_window->按钮_打开.raise(EventKind::Clicked);
-    EXPECT_EQ(rows(), 2);
+    const char *name;
+    void (OpenWithoutABrowserToLoadIn::*arrange)();
+    bool enter;
+    int rowsAfter; // of both lists together: 2 as they stood, 0 emptied
+};
+
+void PrintTo(const LoadsNothingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OpenWithoutABrowserToLoadIn : public Browser,
+                                    public testing::WithParamInterface<LoadsNothingCase>
+{
+public:
+    void beforeTheBrowserExists() {} // the box holds the start page
+    void withAnEmptyBox()
+    {
+        m_engine->bringUpBrowser();
+        typeUrl("");
+    }
+    void afterAHostWithoutAWindow()
+    {
+        m_engine->bringUpBrowser();
+        m_engine->raiseBrowserCreatedWindowless();
+        EXPECT_EQ(BrowserWindowHandle, 0);
+        typeUrl("http://127.0.0.1/");
+    }
+    void withAStaleHandle()
+    {
+        m_engine->bringUpBrowser();
+        BrowserWindowHandle = 0x7ffffff0; // names no browser
+        typeUrl("http://127.0.0.1/");
+    }
+};
+
+using NoBrowser = OpenWithoutABrowserToLoadIn;
+const LoadsNothingCase kLoadsNothingCases[] = {
+    {"OpenBeforeTheBrowserExists", &NoBrowser::beforeTheBrowserExists, false, 2},
+    {"EnterBeforeTheBrowserExists", &NoBrowser::beforeTheBrowserExists, true, 2},
+    {"OpenWithAnEmptyBox", &NoBrowser::withAnEmptyBox, false, 2},
+    {"EnterWithAnEmptyBox", &NoBrowser::withAnEmptyBox, true, 2},
+    // The host's window is what Open loads in: without it Open is inert again.
+    {"OpenAfterAHostWithoutAWindow", &NoBrowser::afterAHostWithoutAWindow, false, 2},
+    {"EnterAfterAHostWithoutAWindow", &NoBrowser::afterAHostWithoutAWindow, true, 2},
+    {"OpenWithAStaleHandle", &NoBrowser::withAStaleHandle, false, 0},
+    {"EnterWithAStaleHandle", &NoBrowser::withAStaleHandle, true, 0},
+};
+
+TEST_P(OpenWithoutABrowserToLoadIn, LoadsNothing)
+{
+    const LoadsNothingCase &c = GetParam();
+    (this->*c.arrange)();
+    if (c.enter)
+        QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+    else
+        m_window->按钮_打开.raise(EventKind::Clicked);
+    EXPECT_EQ(rows(), c.rowsAfter);
     EXPECT_TRUE(loads().empty());
     EXPECT_EQ(m_engine->liveReferences(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenWithoutABrowserToLoadIn, testing::ValuesIn(kLoadsNothingCases),
+                         ByCaseName());
 
 TEST_F(Browser, OpenEmptiesBothListsKeepsTitlesAndLoadsTheTextAsTyped)
 {
@@ -128,29 +189,6 @@ TEST_F(Browser, ASecondCreatedBrowserTakesTheLoads)
     m_window->按钮_打开.raise(EventKind::Clicked);
     ASSERT_EQ(m_engine->loadedUrlCount(), 1);
     EXPECT_EQ(m_engine->loadedUrlBrowser(0), 1);
-}
-
-TEST_F(Browser, AHostWithoutAWindowMakesOpenInertAgain)
-{
-    m_engine->bringUpBrowser();
-    m_engine->raiseBrowserCreatedWindowless();
-    EXPECT_EQ(BrowserWindowHandle, 0);
-    typeUrl("http://127.0.0.1/");
-    m_window->按钮_打开.raise(EventKind::Clicked);
-    EXPECT_EQ(rows(), 2);
-    EXPECT_TRUE(loads().empty());
-    EXPECT_EQ(m_engine->liveReferences(), 0);
-}
-
-TEST_F(Browser, AStaleHandleEmptiesTheListsAndLoadsNothing)
-{
-    m_engine->bringUpBrowser();
-    BrowserWindowHandle = 0x7ffffff0; // names no browser
-    typeUrl("http://127.0.0.1/");
-    m_window->按钮_打开.raise(EventKind::Clicked);
-    EXPECT_EQ(rows(), 0);
-    EXPECT_TRUE(loads().empty());
-    EXPECT_EQ(m_engine->liveReferences(), 0);
 }
 
 TEST_F(Browser, DoubleClickSelectsTheWholeUrl)

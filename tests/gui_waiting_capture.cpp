@@ -8,6 +8,7 @@
 #include "capture_fixture.h"
 #include "pack.h"
 #include "qt_dialogs.h"
+#include "test_names.h"
 #include "unanswered_lookups.h"
 
 #include <QAbstractItemView>
@@ -26,6 +27,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -162,244 +164,298 @@ protected:
     HeldAnswer m_answer;
 };
 
-TEST_F(WaitingCapture, TheWindowTakesTheUserWhileASizeRequestWaits)
+// A size request that takes its time: answered late, or never.
+struct SlowRequestCase
 {
-    struct Case
-    {
-        const char *name;
-        std::string path;
-        bool endWithOpen; // a held request ends only when the user leaves the page
-        Text size;
-    };
-    const Case cases[] = {
-        {"a slow server", "/slow.png", false, "1234"},
-        {"a silent server", "/held.png", true, "0"},
-    };
-    QWidget *filterBox = widget(u"编辑框_探测格式");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ListDeleteAllRows(filtered());
-        addRow(filtered(), {"http://a.example/first.png", "png", "5"});
-        EditSetText(m_window->编辑框_探测格式, "jpg|png|mp4");
-        LabelSetCaption(m_window->透明标签_常规数量, "0");
-        m_window->选择夹1.setCurrentPage(0);
-        int ticksDuringWait = 0;
-        Text countDuringWait;
-        int pageDuringWait = -1;
-        captureWhile(c.path, [&] {
-            QTimer ticks;
-            QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticksDuringWait; });
-            ticks.start(10);
-            filterBox->setFocus();
-            QTest::keyClick(filterBox, Qt::Key_End);
-            QTest::keyClicks(filterBox, QStringLiteral(u"|gif"));
-            m_window->选择夹1.setCurrentPage(1);
-            pageDuringWait = m_window->选择夹1.currentPage();
-            // The count timer ticks on: the label catches up with the list.
-            [[maybe_unused]] const bool ticked = QTest::qWaitFor(
-                [&] { return LabelGetCaption(m_window->透明标签_常规数量) == "1"; });
-            countDuringWait = LabelGetCaption(m_window->透明标签_常规数量);
-            if (c.endWithOpen)
-                QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
-        });
+    const char *name;
+    std::string path;
+    bool endWithOpen; // a held request ends only when the user leaves the page
+    Text size;
+};
 
-        EXPECT_GT(ticksDuringWait, 0);
-        EXPECT_EQ(pageDuringWait, 1);
-        EXPECT_EQ(countDuringWait, "1");
-        // What was typed during the wait counts for the capture that waited.
-        EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "jpg|png|mp4|gif");
-        ASSERT_EQ(ListGetRowCount(filtered()), 2);
-        const int row = ListGetCellText(filtered(), 0, 0) == m_server.url(c.path) ? 0 : 1;
-        EXPECT_EQ(ListGetCellText(filtered(), row, 0), m_server.url(c.path));
-        EXPECT_EQ(ListGetCellText(filtered(), row, 2), c.size);
-        runDeferredEvents();
-    }
+// Test names and failure messages show the case by its name.
+void PrintTo(const SlowRequestCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
-// A command given while a size request waits: `act` gives it and checks, still
-// within the wait, that it has acted; `afterwards` checks what stands once the
-// capture has returned and deferred events have run.
+const SlowRequestCase kSlowRequestCases[] = {
+    {"ASlowServer", "/slow.png", false, "1234"},
+    {"ASilentServer", "/held.png", true, "0"},
+};
+
+class WhileASizeRequestWaits : public WaitingCapture,
+                               public testing::WithParamInterface<SlowRequestCase>
+{
+};
+
+TEST_P(WhileASizeRequestWaits, TheWindowTakesTheUser)
+{
+    const SlowRequestCase &c = GetParam();
+    QWidget *filterBox = widget(u"编辑框_探测格式");
+    ListDeleteAllRows(filtered());
+    addRow(filtered(), {"http://a.example/first.png", "png", "5"});
+    EditSetText(m_window->编辑框_探测格式, "jpg|png|mp4");
+    LabelSetCaption(m_window->透明标签_常规数量, "0");
+    m_window->选择夹1.setCurrentPage(0);
+    int ticksDuringWait = 0;
+    Text countDuringWait;
+    int pageDuringWait = -1;
+    captureWhile(c.path, [&] {
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticksDuringWait; });
+        ticks.start(10);
+        filterBox->setFocus();
+        QTest::keyClick(filterBox, Qt::Key_End);
+        QTest::keyClicks(filterBox, QStringLiteral(u"|gif"));
+        m_window->选择夹1.setCurrentPage(1);
+        pageDuringWait = m_window->选择夹1.currentPage();
+        // The count timer ticks on: the label catches up with the list.
+        [[maybe_unused]] const bool ticked =
+            QTest::qWaitFor([&] { return LabelGetCaption(m_window->透明标签_常规数量) == "1"; });
+        countDuringWait = LabelGetCaption(m_window->透明标签_常规数量);
+        if (c.endWithOpen)
+            QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+    });
+
+    EXPECT_GT(ticksDuringWait, 0);
+    EXPECT_EQ(pageDuringWait, 1);
+    EXPECT_EQ(countDuringWait, "1");
+    // What was typed during the wait counts for the capture that waited.
+    EXPECT_EQ(EditGetText(m_window->编辑框_探测格式), "jpg|png|mp4|gif");
+    ASSERT_EQ(ListGetRowCount(filtered()), 2);
+    const int row = ListGetCellText(filtered(), 0, 0) == m_server.url(c.path) ? 0 : 1;
+    EXPECT_EQ(ListGetCellText(filtered(), row, 0), m_server.url(c.path));
+    EXPECT_EQ(ListGetCellText(filtered(), row, 2), c.size);
+    runDeferredEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhileASizeRequestWaits, testing::ValuesIn(kSlowRequestCases),
+                         ByCaseName());
+
+class CommandDuringAWait;
+
+// A command given while a size request waits: `give` gives it and checks,
+// still within the wait, that it has acted, and says with afterwards() what
+// must stand once the capture has returned and deferred events have run.
 struct CommandCase
 {
     const char *name;
-    std::function<void()> act;
-    std::function<void()> afterwards;
+    void (CommandDuringAWait::*give)();
 };
 
-TEST_F(WaitingCapture, CommandsActAtOnceOnWhatWasClicked)
+void PrintTo(const CommandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CommandDuringAWait : public WaitingCapture, public testing::WithParamInterface<CommandCase>
+{
+public:
+    void copyFromThePopup();
+    void sortByAHeaderClick();
+    void deleteTheSelectedRow();
+    void openARowByDoubleClick();
+    void exportThenOpen();
+    void openWhileTheSaveDialogIsOpen();
+    void exportWithSeveralClicks();
+    void replaceTheUrlAfterADoubleClick();
+
+protected:
+    void afterwards(std::function<void()> check) { m_afterwards = std::move(check); }
+
+    std::function<void()> m_afterwards;
+    int m_loadsBefore = 0;
+    const std::vector<Text> m_down{"网址↓", "类型↓", "大小(KB)↓"};
+};
+
+const CommandCase kCommandCases[] = {
+    {"ThePopupMenuComesAtTheClickAndCopiesTheRowClicked", &CommandDuringAWait::copyFromThePopup},
+    {"AHeaderClickSortsAtOnce", &CommandDuringAWait::sortByAHeaderClick},
+    {"DeleteActsOnTheRowSelectedWhateverTheFocusDoesNext",
+     &CommandDuringAWait::deleteTheSelectedRow},
+    {"ADoubleClickOpensItsRowAClickOnAnotherRowAfterwardsChangesNothing",
+     &CommandDuringAWait::openARowByDoubleClick},
+    {"ExportWritesTheListAsItStandsThenOpenWaitsForTheCapture",
+     &CommandDuringAWait::exportThenOpen},
+    {"AnOpenGivenWhileTheSaveDialogIsOpenRunsAfterTheExport",
+     &CommandDuringAWait::openWhileTheSaveDialogIsOpen},
+    {"ExportClicksOpenOneDialogAtATime", &CommandDuringAWait::exportWithSeveralClicks},
+    {"ADoubleClickSelectsTheUrlBoxAtOnceSoTypingReplacesTheText",
+     &CommandDuringAWait::replaceTheUrlAfterADoubleClick},
+};
+
+TEST_P(CommandDuringAWait, ActsAtOnceOnWhatWasClicked)
+{
+    freshLists();
+    std::filesystem::remove(exportFile());
+    m_answer.hold();
+    captureWhile("/answered-later.png", [&] {
+        (this->*GetParam().give)();
+        m_answer.release();
+    });
+    runDeferredEvents();
+    if (m_afterwards)
+        m_afterwards();
+    answerSaveDialogsFromTheList();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandDuringAWait, testing::ValuesIn(kCommandCases), ByCaseName());
+
+void CommandDuringAWait::copyFromThePopup()
+{
+    focus(filteredView());
+    const QPoint row = RowCentre(filteredView(), 1); // b.jpg
+    const QPoint clickedAt = filteredView()->viewport()->mapToGlobal(row);
+    QCursor::setPos(clickedAt);
+    // The popup shows while the click is handled.
+    QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, row);
+    QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, row);
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->geometry().contains(clickedAt + QPoint(1, 1))) << "popup not at the click";
+    popup->close();
+    EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("复制")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::clipboard()->text() == QStringLiteral("http://h/b.jpg"); }));
+    afterwards(
+        [] { EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/b.jpg")); });
+}
+
+void CommandDuringAWait::sortByAHeaderClick()
+{
+    focus(filteredView());
+    QHeaderView *header = filteredView()->header();
+    const QPoint onUrlTitle(header->sectionViewportPosition(0) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onUrlTitle);
+    EXPECT_EQ(titles(filtered()), m_down);
+    EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
+    afterwards([this] {
+        // The row came after the sort: it was placed by its address.
+        EXPECT_EQ(titles(filtered()), m_down);
+        EXPECT_EQ(ListGetRowCount(filtered()), 4);
+    });
+}
+
+void CommandDuringAWait::deleteTheSelectedRow()
+{
+    focus(filteredView());
+    const QPoint row = RowCentre(filteredView(), 1); // b.jpg
+    QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("删除")));
+    focus(widget(u"编辑框_url"));
+    EXPECT_EQ(column(filtered(), 0), (std::vector<Text>{"http://h/a.png", "http://h/c.mp4"}));
+    EXPECT_EQ(LabelGetCaption(m_window->透明标签_常规数量), "2");
+    afterwards([this] {
+        const std::vector<Text> urls = column(filtered(), 0);
+        EXPECT_EQ(std::count(urls.begin(), urls.end(), "http://h/b.jpg"), 0);
+        EXPECT_EQ(urls.size(), 3u);
+    });
+}
+
+void CommandDuringAWait::openARowByDoubleClick()
+{
+    focus(filteredView());
+    const QPoint first = RowCentre(filteredView(), 0); // a.png
+    QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"});
+    QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, RowCentre(filteredView(), 2));
+    afterwards([this] { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"}); });
+}
+
+void CommandDuringAWait::exportThenOpen()
+{
+    const std::filesystem::path exported = exportFile();
+    m_saveAnswers = {exported.string()};
+    EditSetText(m_window->编辑框_url, m_server.url("/next.html"));
+    m_loadsBefore = m_engine->loadedUrlCount();
+    focus(widget(u"按钮_常规结果导出"));
+    QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    letDialogsBeAnswered();
+    EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "保存成功！");
+    focus(widget(u"按钮_打开"));
+    QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+    EXPECT_EQ(m_engine->loadedUrlCount(), m_loadsBefore);
+    EXPECT_EQ(ListGetRowCount(filtered()), 3);
+    afterwards([this, exported] {
+        EXPECT_EQ(m_engine->loadedUrlCount(), m_loadsBefore + 1);
+        EXPECT_EQ(ListGetRowCount(filtered()), 0);
+        EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
+    });
+}
+
+void CommandDuringAWait::openWhileTheSaveDialogIsOpen()
+{
+    const std::filesystem::path exported = exportFile();
+    EditSetText(m_window->编辑框_url, m_server.url("/next.html"));
+    m_loadsBefore = m_engine->loadedUrlCount();
+    int loadsWhenTheDialogClosed = -1;
+    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
+        QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+        QTest::qWait(50);
+        loadsWhenTheDialogClosed = m_engine->loadedUrlCount();
+        TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+        return true;
+    });
+    focus(widget(u"按钮_常规结果导出"));
+    QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    letDialogsBeAnswered();
+    EXPECT_EQ(loadsWhenTheDialogClosed, m_loadsBefore);
+    EXPECT_EQ(ReadFileBytes(exported), kFreshListsExported);
+    afterwards([this] {
+        EXPECT_EQ(m_engine->loadedUrlCount(), m_loadsBefore + 1);
+        EXPECT_EQ(ListGetRowCount(filtered()), 0);
+    });
+}
+
+// The window is blocked while its dialog is open; a click that gets through
+// all the same opens no second dialog.
+void CommandDuringAWait::exportWithSeveralClicks()
 {
     const std::filesystem::path exported = exportFile();
     const Text exportedRows = kFreshListsExported;
-    const Text nextPage = m_server.url("/next.html");
-    int loadsBefore = 0;
-    const std::vector<Text> down{"网址↓", "类型↓", "大小(KB)↓"};
-    const CommandCase cases[] = {
-        {"the popup menu comes at the click and copies the row clicked",
-         [&] {
-             focus(filteredView());
-             const QPoint row = RowCentre(filteredView(), 1); // b.jpg
-             const QPoint clickedAt = filteredView()->viewport()->mapToGlobal(row);
-             QCursor::setPos(clickedAt);
-             // The popup shows while the click is handled.
-             QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, row);
-             QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, row);
-             QWidget *popup = QApplication::activePopupWidget();
-             ASSERT_NE(popup, nullptr);
-             EXPECT_TRUE(popup->geometry().contains(clickedAt + QPoint(1, 1)))
-                 << "popup not at the click";
-             popup->close();
-             EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("复制")));
-             EXPECT_TRUE(QTest::qWaitFor([] {
-                 return QApplication::clipboard()->text() == QStringLiteral("http://h/b.jpg");
-             }));
-         },
-         [] { EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/b.jpg")); }},
+    int open = 0;
+    int mostOpen = 0;
+    int shown = 0;
+    SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
+        mostOpen = std::max(mostOpen, ++open);
+        ++shown;
+        QTest::qWait(30); // the user takes a moment
+        TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
+        --open;
+        return true;
+    });
+    focus(widget(u"按钮_常规结果导出"));
+    QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    letDialogsBeAnswered();
+    QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+    letDialogsBeAnswered();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows);
+    afterwards([exported, exportedRows] {
+        EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows);
+    });
+}
 
-        {"a header click sorts at once",
-         [&] {
-             focus(filteredView());
-             QHeaderView *header = filteredView()->header();
-             const QPoint onUrlTitle(header->sectionViewportPosition(0) + 20, header->height() / 2);
-             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onUrlTitle);
-             EXPECT_EQ(titles(filtered()), down);
-             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
-         },
-         [&] {
-             // The row came after the sort: it was placed by its address.
-             EXPECT_EQ(titles(filtered()), down);
-             EXPECT_EQ(ListGetRowCount(filtered()), 4);
-         }},
-
-        {"delete acts on the row selected, whatever the focus does next",
-         [&] {
-             focus(filteredView());
-             const QPoint row = RowCentre(filteredView(), 1); // b.jpg
-             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, row);
-             EXPECT_TRUE(RightClickAndChoose(filteredView(), row, QStringLiteral("删除")));
-             focus(widget(u"编辑框_url"));
-             EXPECT_EQ(column(filtered(), 0),
-                       (std::vector<Text>{"http://h/a.png", "http://h/c.mp4"}));
-             EXPECT_EQ(LabelGetCaption(m_window->透明标签_常规数量), "2");
-         },
-         [&] {
-             const std::vector<Text> urls = column(filtered(), 0);
-             EXPECT_EQ(std::count(urls.begin(), urls.end(), "http://h/b.jpg"), 0);
-             EXPECT_EQ(urls.size(), 3u);
-         }},
-
-        {"a double-click opens its row, a click on another row afterwards changes nothing",
-         [&] {
-             focus(filteredView());
-             const QPoint first = RowCentre(filteredView(), 0); // a.png
-             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
-             QTest::mouseDClick(filteredView()->viewport(), Qt::LeftButton, {}, first);
-             EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"});
-             QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {},
-                               RowCentre(filteredView(), 2));
-         },
-         [&] { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/a.png"}); }},
-
-        {"export writes the list as it stands, then Open waits for the capture",
-         [&] {
-             m_saveAnswers = {exported.string()};
-             EditSetText(m_window->编辑框_url, nextPage);
-             loadsBefore = m_engine->loadedUrlCount();
-             focus(widget(u"按钮_常规结果导出"));
-             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-             letDialogsBeAnswered();
-             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
-             ASSERT_EQ(m_messages.size(), 1u);
-             EXPECT_EQ(m_messages[0].text, "保存成功！");
-             focus(widget(u"按钮_打开"));
-             QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
-             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore);
-             EXPECT_EQ(ListGetRowCount(filtered()), 3);
-         },
-         [&] {
-             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
-             EXPECT_EQ(ListGetRowCount(filtered()), 0);
-             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
-         }},
-
-        {"an Open given while the save dialog is open runs after the export",
-         [&] {
-             EditSetText(m_window->编辑框_url, nextPage);
-             loadsBefore = m_engine->loadedUrlCount();
-             int loadsWhenTheDialogClosed = -1;
-             SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
-                 QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
-                 QTest::qWait(50);
-                 loadsWhenTheDialogClosed = m_engine->loadedUrlCount();
-                 TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
-                 return true;
-             });
-             focus(widget(u"按钮_常规结果导出"));
-             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-             letDialogsBeAnswered();
-             EXPECT_EQ(loadsWhenTheDialogClosed, loadsBefore);
-             EXPECT_EQ(ReadFileBytes(exported), exportedRows);
-         },
-         [&] {
-             EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
-             EXPECT_EQ(ListGetRowCount(filtered()), 0);
-         }},
-
-        // The window is blocked while its dialog is open; a click that gets
-        // through all the same opens no second dialog.
-        {"export clicks open one dialog at a time",
-         [&] {
-             int open = 0;
-             int mostOpen = 0;
-             int shown = 0;
-             SetSaveDialogDriverForTest([&](QFileDialog &dialog) {
-                 mostOpen = std::max(mostOpen, ++open);
-                 ++shown;
-                 QTest::qWait(30); // the user takes a moment
-                 TypeIntoSaveDialog(dialog, QString::fromStdString(exported.string()));
-                 --open;
-                 return true;
-             });
-             focus(widget(u"按钮_常规结果导出"));
-             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-             letDialogsBeAnswered();
-             QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-             letDialogsBeAnswered();
-             EXPECT_EQ(shown, 2);
-             EXPECT_EQ(mostOpen, 1);
-             EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows);
-         },
-         [&] { EXPECT_EQ(ReadFileBytes(exported), exportedRows + exportedRows); }},
-
-        {"a double-click selects the URL box at once, so typing replaces the text",
-         [&] {
-             EditSetText(m_window->编辑框_url, "http://typed.example/page");
-             QWidget *box = widget(u"编辑框_url");
-             focus(box);
-             QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
-             QTest::keyClicks(box, QStringLiteral("x"));
-             EXPECT_EQ(EditGetText(m_window->编辑框_url), "x");
-         },
-         [&] {
-             QWidget *box = widget(u"编辑框_url");
-             focus(box);
-             QTest::keyClicks(box, QStringLiteral("y"));
-             EXPECT_EQ(EditGetText(m_window->编辑框_url), "xy");
-         }},
-    };
-    for (const CommandCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        freshLists();
-        std::filesystem::remove(exported);
-        m_answer.hold();
-        captureWhile("/answered-later.png", [&] {
-            c.act();
-            m_answer.release();
-        });
-        runDeferredEvents();
-        c.afterwards();
-        answerSaveDialogsFromTheList();
-    }
+void CommandDuringAWait::replaceTheUrlAfterADoubleClick()
+{
+    EditSetText(m_window->编辑框_url, "http://typed.example/page");
+    QWidget *box = widget(u"编辑框_url");
+    focus(box);
+    QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
+    QTest::keyClicks(box, QStringLiteral("x"));
+    EXPECT_EQ(EditGetText(m_window->编辑框_url), "x");
+    afterwards([this] {
+        QWidget *box = widget(u"编辑框_url");
+        focus(box);
+        QTest::keyClicks(box, QStringLiteral("y"));
+        EXPECT_EQ(EditGetText(m_window->编辑框_url), "xy");
+    });
 }
 
 // The save dialog as the user sees it, open and not yet answered.
@@ -469,6 +525,8 @@ void chooseInPopup(QMenu &popup, const QString &path)
     }
 }
 
+class MenuOrDialogOpenedBeforeAWait;
+
 // A popup or the save dialog opened while nothing waits; while it is open a
 // size request starts and is still held when the user chooses, or a row lands
 // above the row clicked. The item acts on the row that was right-clicked
@@ -479,101 +537,121 @@ struct OpenedBeforeCase
     const char *name;
     const char16_t *item;   // in the popup; nullptr: 导出 and its save dialog
     bool rowLandsWhileOpen; // else the request is held while the user chooses
-    std::function<void()> check;
+    void (MenuOrDialogOpenedBeforeAWait::*check)();
 };
 
-TEST_F(WaitingCapture, MenusAndDialogsOpenedBeforeAWaitActAtOnceOnWhatWasClicked)
+void PrintTo(const OpenedBeforeCase &c, std::ostream *os)
 {
-    const std::filesystem::path exported = exportFile();
-    const Text landed = m_server.url("/answered-later.png");
-    const auto addresses = [this] { return column(filtered(), 0); };
-    const auto checkDeleted = [&](std::vector<Text> left) {
-        return [&, left] { EXPECT_EQ(addresses(), left); };
-    };
-    const auto checkCopied = [] {
-        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/c.mp4"));
-    };
-    const auto checkOpened = [this] { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/c.mp4"}); };
-    const auto checkExported = [&](const Text &content) {
-        return [&, content] {
-            EXPECT_EQ(ReadFileBytes(exported), content);
-            ASSERT_EQ(m_messages.size(), 1u);
-            EXPECT_EQ(m_messages[0].text, "保存成功！");
-        };
-    };
-    const OpenedBeforeCase cases[] = {
-        {"删除 while a request starts", u"删除", false,
-         checkDeleted({"http://h/a.png", "http://h/b.jpg"})},
-        {"删除 when a row lands above", u"删除", true,
-         checkDeleted({landed, "http://h/a.png", "http://h/b.jpg"})},
-        {"复制 while a request starts", u"复制", false, checkCopied},
-        {"复制 when a row lands above", u"复制", true, checkCopied},
-        {"打开 while a request starts", u"打开", false, checkOpened},
-        {"打开 when a row lands above", u"打开", true, checkOpened},
-        {"导出 while a request starts", nullptr, false, checkExported(kFreshListsExported)},
-        {"导出 when a row lands above", nullptr, true,
-         checkExported(landed + "\r\n" + kFreshListsExported)},
-        // The sort items are in the same popup.
-        {"大到小 while a request starts", u"排序/大到小", false,
-         [&] {
-             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
-         }},
-        {"大到小 when a row lands above", u"排序/大到小", true,
-         [&] {
-             EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1234", "1000", "900", "0"}));
-         }},
-    };
-    SetSaveDialogDriverForTest({});
-    for (const OpenedBeforeCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        freshLists();
-        std::filesystem::remove(exported);
-        // a.png selected; then c.mp4, the last row, right-clicked.
-        focus(filteredView());
-        QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {},
-                          RowCentre(filteredView(), 0));
-        QMenu *popup = nullptr;
-        QFileDialog *dialog = nullptr;
-        if (c.item) {
-            const QPoint clicked = RowCentre(filteredView(), 2);
-            QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, clicked);
-            QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, clicked);
-            popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            ASSERT_NE(popup, nullptr);
-        } else {
-            focus(widget(u"按钮_常规结果导出"));
-            QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
-            dialog = openSaveDialog();
-            ASSERT_NE(dialog, nullptr);
-        }
-        const auto choose = [&] {
-            if (popup) {
-                ASSERT_TRUE(popup->isVisible());
-                chooseInPopup(*popup, QString::fromUtf16(c.item));
-            } else {
-                ASSERT_TRUE(dialog->isVisible());
-                confirmSaveDialog(*dialog, exported);
-            }
-            // The chosen item runs as its menu command at the next turn.
-            letDialogsBeAnswered();
-            c.check();
-        };
-        if (c.rowLandsWhileOpen) {
-            m_answer.release();
-            m_engine->resource(landed);
-            ASSERT_EQ(ListGetCellText(filtered(), 0, 0), landed);
-            choose();
-        } else {
-            m_answer.hold();
-            captureWhile("/answered-later.png", [&] {
-                choose();
-                m_answer.release();
-            });
-        }
-        runDeferredEvents();
+    *os << c.name;
+}
+
+class MenuOrDialogOpenedBeforeAWait : public WaitingCapture,
+                                      public testing::WithParamInterface<OpenedBeforeCase>
+{
+public:
+    void checkDeleted()
+    {
+        std::vector<Text> left{"http://h/a.png", "http://h/b.jpg"};
+        if (GetParam().rowLandsWhileOpen)
+            left.insert(left.begin(), landed());
+        EXPECT_EQ(column(filtered(), 0), left);
     }
+    void checkCopied()
+    {
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://h/c.mp4"));
+    }
+    void checkOpened() { EXPECT_EQ(m_opened, std::vector<Text>{"http://h/c.mp4"}); }
+    void checkExported()
+    {
+        const Text content = GetParam().rowLandsWhileOpen ? landed() + "\r\n" + kFreshListsExported
+                                                          : Text(kFreshListsExported);
+        EXPECT_EQ(ReadFileBytes(exportFile()), content);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].text, "保存成功！");
+    }
+    void checkSortedLargestFirst()
+    {
+        if (GetParam().rowLandsWhileOpen)
+            EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1234", "1000", "900", "0"}));
+        else
+            EXPECT_EQ(column(filtered(), 2), (std::vector<Text>{"1000", "900", "0"}));
+    }
+
+protected:
+    Text landed() const { return m_server.url("/answered-later.png"); }
+};
+
+using OpenedBefore = MenuOrDialogOpenedBeforeAWait;
+const OpenedBeforeCase kOpenedBeforeCases[] = {
+    {"DeleteWhileARequestStarts", u"删除", false, &OpenedBefore::checkDeleted},
+    {"DeleteWhenARowLandsAbove", u"删除", true, &OpenedBefore::checkDeleted},
+    {"CopyWhileARequestStarts", u"复制", false, &OpenedBefore::checkCopied},
+    {"CopyWhenARowLandsAbove", u"复制", true, &OpenedBefore::checkCopied},
+    {"OpenWhileARequestStarts", u"打开", false, &OpenedBefore::checkOpened},
+    {"OpenWhenARowLandsAbove", u"打开", true, &OpenedBefore::checkOpened},
+    {"ExportWhileARequestStarts", nullptr, false, &OpenedBefore::checkExported},
+    {"ExportWhenARowLandsAbove", nullptr, true, &OpenedBefore::checkExported},
+    // The sort items are in the same popup.
+    {"LargestFirstWhileARequestStarts", u"排序/大到小", false,
+     &OpenedBefore::checkSortedLargestFirst},
+    {"LargestFirstWhenARowLandsAbove", u"排序/大到小", true,
+     &OpenedBefore::checkSortedLargestFirst},
+};
+
+TEST_P(MenuOrDialogOpenedBeforeAWait, ActsAtOnceOnWhatWasClicked)
+{
+    const OpenedBeforeCase &c = GetParam();
+    const std::filesystem::path exported = exportFile();
+    SetSaveDialogDriverForTest({});
+    freshLists();
+    std::filesystem::remove(exported);
+    // a.png selected; then c.mp4, the last row, right-clicked.
+    focus(filteredView());
+    QTest::mouseClick(filteredView()->viewport(), Qt::LeftButton, {}, RowCentre(filteredView(), 0));
+    QMenu *popup = nullptr;
+    QFileDialog *dialog = nullptr;
+    if (c.item) {
+        const QPoint clicked = RowCentre(filteredView(), 2);
+        QTest::mousePress(filteredView()->viewport(), Qt::RightButton, {}, clicked);
+        QTest::mouseRelease(filteredView()->viewport(), Qt::RightButton, {}, clicked);
+        popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+    } else {
+        focus(widget(u"按钮_常规结果导出"));
+        QTest::mouseClick(widget(u"按钮_常规结果导出"), Qt::LeftButton);
+        dialog = openSaveDialog();
+        ASSERT_NE(dialog, nullptr);
+    }
+    const auto choose = [&] {
+        if (popup) {
+            ASSERT_TRUE(popup->isVisible());
+            chooseInPopup(*popup, QString::fromUtf16(c.item));
+        } else {
+            ASSERT_TRUE(dialog->isVisible());
+            confirmSaveDialog(*dialog, exported);
+        }
+        // The chosen item runs as its menu command at the next turn.
+        letDialogsBeAnswered();
+        (this->*c.check)();
+    };
+    if (c.rowLandsWhileOpen) {
+        m_answer.release();
+        m_engine->resource(landed());
+        ASSERT_EQ(ListGetCellText(filtered(), 0, 0), landed());
+        choose();
+    } else {
+        m_answer.hold();
+        captureWhile("/answered-later.png", [&] {
+            choose();
+            m_answer.release();
+        });
+    }
+    runDeferredEvents();
     answerSaveDialogsFromTheList();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuOrDialogOpenedBeforeAWait,
+                         testing::ValuesIn(kOpenedBeforeCases), ByCaseName());
 
 // Closing the window is deferred while a capture waits and runs once it has
 // returned, at the top of the event loop, while the popup or the save dialog
@@ -625,91 +703,113 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingWithAPopupOrDialogOpen, testing::Bool(),
                              return std::string(info.param ? "Popup" : "SaveDialog");
                          });
 
-TEST_F(WaitingCapture, AnOpenThatLoadsNothingLeavesTheWaitAlone)
+// An Open or Enter that loads nothing: it is not urgent, so the wait goes on.
+struct LoadsNothingCase
 {
-    struct Case
-    {
-        const char *name;
-        bool browserExists;
-        Text address;
-        bool enter;
-        bool handedOn = false; // to the engine, which loads nothing
-    };
-    const Case cases[] = {
-        {"the Open button with an empty URL box", true, "", false},
-        {"Enter with an empty URL box", true, "", true},
-        {"the Open button before the browser exists", false, "http://h/next", false},
-        {"Enter before the browser exists", false, "http://h/next", true},
-        // The box's text is handed on, and the engine makes no address of it.
-        {"the Open button with a box of spaces", true, "   ", false, true},
-        {"Enter with a box of spaces", true, "   ", true, true},
-    };
+    const char *name;
+    bool browserExists;
+    Text address;
+    bool enter;
+    bool handedOn = false; // to the engine, which loads nothing
+};
+
+void PrintTo(const LoadsNothingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const LoadsNothingCase kLoadsNothingCases[] = {
+    {"TheOpenButtonWithAnEmptyUrlBox", true, "", false},
+    {"EnterWithAnEmptyUrlBox", true, "", true},
+    {"TheOpenButtonBeforeTheBrowserExists", false, "http://h/next", false},
+    {"EnterBeforeTheBrowserExists", false, "http://h/next", true},
+    // The box's text is handed on, and the engine makes no address of it.
+    {"TheOpenButtonWithABoxOfSpaces", true, "   ", false, true},
+    {"EnterWithABoxOfSpaces", true, "   ", true, true},
+};
+
+class AnOpenThatLoadsNothing : public WaitingCapture,
+                               public testing::WithParamInterface<LoadsNothingCase>
+{
+};
+
+TEST_P(AnOpenThatLoadsNothing, LeavesTheWaitAlone)
+{
+    const LoadsNothingCase &c = GetParam();
     const std::int32_t handle = BrowserWindowHandle;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ListDeleteAllRows(filtered());
-        m_server.clearLog();
-        m_answer.hold();
-        EditSetText(m_window->编辑框_url, c.address);
-        BrowserWindowHandle = c.browserExists ? handle : 0;
-        const int loadsBefore = m_engine->loadedUrlCount();
-        captureWhile("/answered-later.png", [&] {
-            if (c.enter)
-                QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
-            else
-                QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
-            m_answer.release();
-        });
-        runDeferredEvents();
-        ASSERT_EQ(ListGetRowCount(filtered()), 1);
-        EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
-        EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + (c.handedOn ? 1 : 0));
-        EXPECT_TRUE(m_server.waitFor([](const auto &log) {
-            return log.size() == 1 && log[0].finished && !log[0].closedEarly;
-        }));
-    }
+    ListDeleteAllRows(filtered());
+    m_server.clearLog();
+    m_answer.hold();
+    EditSetText(m_window->编辑框_url, c.address);
+    BrowserWindowHandle = c.browserExists ? handle : 0;
+    const int loadsBefore = m_engine->loadedUrlCount();
+    captureWhile("/answered-later.png", [&] {
+        if (c.enter)
+            QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
+        else
+            QTest::mouseClick(widget(u"按钮_打开"), Qt::LeftButton);
+        m_answer.release();
+    });
+    runDeferredEvents();
+    ASSERT_EQ(ListGetRowCount(filtered()), 1);
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "1234");
+    EXPECT_EQ(m_engine->loadedUrlCount(), loadsBefore + (c.handedOn ? 1 : 0));
+    EXPECT_TRUE(m_server.waitFor(
+        [](const auto &log) { return log.size() == 1 && log[0].finished && !log[0].closedEarly; }));
     BrowserWindowHandle = handle;
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, AnOpenThatLoadsNothing, testing::ValuesIn(kLoadsNothingCases),
+                         ByCaseName());
+
+// An Open that will load an address, given while a size request is held.
 struct UrgentCase
 {
     const char *name;
     std::function<void(QWidget *openButton, QWidget *urlBox)> act;
 };
 
-TEST_F(WaitingCapture, OpenAndEnterCutAHeldSizeRequestShortAndTakeEffect)
+void PrintTo(const UrgentCase &c, std::ostream *os)
 {
-    const UrgentCase cases[] = {
-        {"the Open button",
-         [](QWidget *button, QWidget *) { QTest::mouseClick(button, Qt::LeftButton); }},
-        {"Enter in the URL box",
-         [](QWidget *, QWidget *box) { QTest::keyClick(box, Qt::Key_Return); }},
-    };
-    const Text next = m_server.url("/next.html");
-    for (const UrgentCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        m_server.clearLog();
-        EditSetText(m_window->编辑框_url, next);
-        const int loadsBefore = m_engine->loadedUrlCount();
-        int loadsDuringWait = -1;
-        captureWhile("/held.png", [&] {
-            c.act(widget(u"按钮_打开"), widget(u"编辑框_url"));
-            loadsDuringWait = m_engine->loadedUrlCount();
-        });
-        // The request was given up: its row stands with size 0 until Open runs.
-        EXPECT_EQ(loadsDuringWait, loadsBefore);
-        ASSERT_EQ(ListGetRowCount(filtered()), 1);
-        EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "0");
-        EXPECT_TRUE(m_server.waitFor([](const auto &log) {
-            return log.size() == 1 && log[0].finished && log[0].closedEarly;
-        }));
-
-        runDeferredEvents();
-        EXPECT_EQ(ListGetRowCount(filtered()), 0);
-        ASSERT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
-        EXPECT_EQ(Text(m_engine->loadedUrl(loadsBefore)), next);
-    }
+    *os << c.name;
 }
+
+const UrgentCase kUrgentCases[] = {
+    {"TheOpenButton",
+     [](QWidget *button, QWidget *) { QTest::mouseClick(button, Qt::LeftButton); }},
+    {"EnterInTheUrlBox", [](QWidget *, QWidget *box) { QTest::keyClick(box, Qt::Key_Return); }},
+};
+
+class UrgentOpen : public WaitingCapture, public testing::WithParamInterface<UrgentCase>
+{
+};
+
+TEST_P(UrgentOpen, CutsAHeldSizeRequestShortAndTakesEffect)
+{
+    const UrgentCase &c = GetParam();
+    const Text next = m_server.url("/next.html");
+    m_server.clearLog();
+    EditSetText(m_window->编辑框_url, next);
+    const int loadsBefore = m_engine->loadedUrlCount();
+    int loadsDuringWait = -1;
+    captureWhile("/held.png", [&] {
+        c.act(widget(u"按钮_打开"), widget(u"编辑框_url"));
+        loadsDuringWait = m_engine->loadedUrlCount();
+    });
+    // The request was given up: its row stands with size 0 until Open runs.
+    EXPECT_EQ(loadsDuringWait, loadsBefore);
+    ASSERT_EQ(ListGetRowCount(filtered()), 1);
+    EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "0");
+    EXPECT_TRUE(m_server.waitFor(
+        [](const auto &log) { return log.size() == 1 && log[0].finished && log[0].closedEarly; }));
+
+    runDeferredEvents();
+    EXPECT_EQ(ListGetRowCount(filtered()), 0);
+    ASSERT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
+    EXPECT_EQ(Text(m_engine->loadedUrl(loadsBefore)), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrgentOpen, testing::ValuesIn(kUrgentCases), ByCaseName());
 
 TEST_F(WaitingCapture, OpenCutsAWaitForANameLookupThatNeverAnswers)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // net/: the network over libcurl, the only group that uses curl. It uses
-// text/, and window/ only for live_wait.h, to keep the window live while a
-// request waits on the GUI thread.
+// text/, and loop/ for live_wait.h, to keep the window live while a request
+// waits on the GUI thread.
 
 // One operation for each step of the content-length probe: an open handle, a
 // URL handle that has made its GET and holds the final response's headers, a

@@ -11,7 +11,7 @@ class Window;
 
 // Opens a box showing `text` under `title` with the buttons (0: a single OK
 // button), no icon, modal for every window of the program, and returns at
-// once: the box turns no event loop of its own (see event_gate.h); it closes
+// once: the box turns no event loop of its own (see loop/event_gate.h); it closes
 // when the user presses a button.
 void ShowMessageBox(const Text &text, int buttons = 0, const Text &title = "信息：",
                     Window *owner = nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
 // window/: the window and its controls, message boxes and the save dialog, the
-// clipboard, the application object with its message loop, and the event gate,
-// over Qt. It uses text/ and the codec; of its headers only qt_*.h show Qt.
+// clipboard, and the application object with its message loop, over Qt. It
+// uses text/, the codec, and loop/ to raise the controls' events through the
+// event gate; of its headers only qt_*.h show Qt.
 
 // The window toolkit as the program's handlers see it: controls named in the
 // window description, their events, and the operations on them. Nothing here
@@ -64,7 +65,7 @@ using EventHandler = std::function<EventResult(const EventArgs &)>;
 
 // Whether an event would pull the page or the window out from under a
 // resource handler that waits for the network: then it cuts that wait short
-// and runs once the handler has returned (see event_gate.h). Asked only while
+// and runs once the handler has returned (see loop/event_gate.h). Asked only while
 // such a handler runs or deferred events wait their turn.
 using EventUrgency = std::function<bool(const EventArgs &)>;
 
@@ -83,7 +84,7 @@ public:
         m_handlers[event] = {std::move(handler), std::move(urgent)};
     }
     // Runs the bound handler; NoResult when none is bound. An urgent event
-    // raised while a resource handler waits runs after it (see event_gate.h);
+    // raised while a resource handler waits runs after it (see loop/event_gate.h);
     // it then gives NoResult too.
     EventResult raise(EventKind event, const EventArgs &args = {});
 
@@ -185,7 +186,7 @@ class CommonDlg : public Control
 public:
     using Control::Control;
     // Opens the dialog, modal for the window, and returns at once: the
-    // dialog turns no event loop of its own (see event_gate.h). When the user
+    // dialog turns no event loop of its own (see loop/event_gate.h). When the user
     // confirms a file, its full path becomes the file name (also the next
     // showing's start) and `confirmed` runs, from the event loop; a cancelled
     // dialog runs nothing. While the dialog is open, showing it again does
@@ -224,7 +225,7 @@ class Window : public Control
 public:
     using Control::Control;
     // Shows the sub-items of the menu item `menuItem` at the cursor and returns
-    // at once: the popup turns no event loop of its own (see event_gate.h). An
+    // at once: the popup turns no event loop of its own (see loop/event_gate.h). An
     // item chosen later runs as its menu command, from the event loop, after
     // the popup has closed.
     virtual void showPopupMenu(const std::string &menuItem) = 0;
@@ -233,6 +234,25 @@ public:
 };
 
 // --- Operations under the names the handlers use ---------------------------
+//
+// The program's handlers and routines (app/) call the window only through
+// these free functions, never through the methods above: a handler then reads
+// as the program's steps, one named operation after another with the control
+// it acts on first (ListInsertRow(list, ...), EditGetText(box)), like its
+// calls of the engine pack (pack.h) and of the files (files.h). The methods
+// are the interface that platform/window/qt_*.cpp implements over Qt; the
+// window group itself and the tests that drive a control's implementation
+// call them directly.
+
+inline void BindEvent(Control &control, EventKind event, EventHandler handler,
+                      EventUrgency urgent = {})
+{
+    control.bind(event, std::move(handler), std::move(urgent));
+}
+inline EventResult RaiseEvent(Control &control, EventKind event, const EventArgs &args = {})
+{
+    return control.raise(event, args);
+}
 
 inline bool HasInputFocus(const Control &control)
 {
@@ -311,6 +331,14 @@ inline void ListSetColumnTitle(ListView &list, int column, const Text &title)
 {
     list.setColumnTitle(column, title);
 }
+inline void ListBeginUpdate(ListView &list)
+{
+    list.beginUpdate();
+}
+inline void ListEndUpdate(ListView &list)
+{
+    list.endUpdate();
+}
 
 inline Text EditGetText(const EditBox &box)
 {
@@ -338,7 +366,15 @@ inline void ShowCommonDialog(CommonDlg &dialog, std::function<void()> confirmed)
 {
     dialog.show(std::move(confirmed));
 }
+inline Text CommonDialogGetFileName(const CommonDlg &dialog)
+{
+    return dialog.fileName();
+}
 
+inline void ShowWindow(Window &window)
+{
+    window.show();
+}
 inline void ShowPopupMenu(Window &window, const std::string &menuItem)
 {
     window.showPopupMenu(menuItem);

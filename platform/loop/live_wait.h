@@ -1,7 +1,8 @@
 #pragma once
 
 // Waiting for work that blocks (a network request) without freezing the
-// window.
+// window. This wait is the program's only nested event loop: the rule of
+// loop/, stated in event_gate.h.
 
 #include <functional>
 

@@ -1,5 +1,20 @@
 #pragma once
 
+// loop/: the event loop of the program's handlers. The event gate (here)
+// holds back the user's urgent events while a resource handler waits, and
+// runs them as deferred actions afterwards; the live wait (live_wait.h) keeps
+// the event loop turning while a request waits on the GUI thread. It uses no
+// other group, and of Qt only the core (QtCore: the event loop, threads and
+// queued calls), never a widget; tests/check_layers.cmake keeps it so.
+//
+// The group's rule: the live wait is the program's only nested event loop.
+// Besides the application's main loop no other event loop turns anywhere in
+// the program: menus, the save dialog and message boxes are shown without one,
+// and what follows them (a chosen item, the export at confirm) runs from the
+// event loop when they close, as a handler of its own. So no handler is ever
+// held on the stack behind a wait. tests/check_event_loops.cmake fails on any
+// other exec().
+//
 // Handlers run one at a time on the GUI thread, and a resource handler waits
 // for its size request with the event loop turning (live_wait.h). The user's
 // commands act at once meanwhile, on the row, selection, focus and pointer of
@@ -14,24 +29,17 @@
 // event loop once no handler of ours is running any more, one at a time, in
 // the order they were given, each to its end.
 //
-// This relies on two rules:
-// - The wait is the program's only nested event loop (besides the
-//   application's own): menus, the save dialog and message boxes are shown
-//   without one, and what follows them (a chosen item, the export at confirm)
-//   runs from the event loop when they close, as a handler of its own. So no
-//   handler is ever held on the stack behind a wait, and "no handler runs"
-//   means the event loop at the top: a deferred action never runs inside
-//   another handler. It may run while a menu or dialog is open; what follows
-//   that menu or dialog then acts on what stands when it runs.
-//   tests/check_event_loops.cmake fails on any other exec().
+// This relies on the rule above and on one promise of the engine:
+// - With the wait the only nested loop, "no handler runs" means the event
+//   loop at the top: a deferred action never runs inside another handler. It
+//   may run while a menu or dialog is open; what follows that menu or dialog
+//   then acts on what stands when it runs.
 // - The engine raises no resource event while one waits (see the engine's
 //   interceptor): a wait is never entered from within another.
 //
 // Everything here runs on the GUI thread.
 
 #include <functional>
-
-class Control;
 
 namespace event_gate {
 
@@ -40,11 +48,12 @@ namespace event_gate {
 bool MustDefer();
 
 // Runs `action` once no handler runs any more, after the actions deferred
-// before it, and cuts every wait short. `owner` is the control it belongs to.
-void Defer(const Control *owner, std::function<void()> action);
+// before it, and cuts every wait short. `owner` is the object it belongs to
+// (the window's controls); it only tells the owner's actions apart.
+void Defer(const void *owner, std::function<void()> action);
 
-// Deferred actions of a control that goes are dropped.
-void Forget(const Control *owner);
+// The deferred actions of an owner that goes are dropped.
+void Forget(const void *owner);
 
 // Marks the run of a handler; `resource` for the handler of a resource event.
 class HandlerScope

@@ -11,7 +11,7 @@ namespace {
 
 struct DeferredAction
 {
-    const Control *owner;
+    const void *owner;
     std::function<void()> action;
 };
 
@@ -83,7 +83,7 @@ bool MustDefer()
     return gate.runningResourceHandlers > 0 || (!gate.deferred.empty() && !gate.replaying);
 }
 
-void Defer(const Control *owner, std::function<void()> action)
+void Defer(const void *owner, std::function<void()> action)
 {
     theGate().deferred.push_back({owner, std::move(action)});
     cancelWaits();
@@ -91,7 +91,7 @@ void Defer(const Control *owner, std::function<void()> action)
         postReplay();
 }
 
-void Forget(const Control *owner)
+void Forget(const void *owner)
 {
     auto &deferred = theGate().deferred;
     deferred.erase(std::remove_if(deferred.begin(), deferred.end(),
