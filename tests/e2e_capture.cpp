@@ -403,11 +403,9 @@ TEST_F(PageOfUnansweredSizes, AnOpenLeavesNoLoadOfTheReplacedPage)
     // Whatever the replaced page still had queued has had time to go out.
     WaitInEventLoop([] { return false; }, 3000);
 
-    // Only a picture whose capture the Open cut may still be loaded: the one
-    // that waited, and at most one more whose capture began before the Open,
-    // held until then, could run (its wait ended at once).
+    // At most the picture whose capture the Open cut may still be loaded.
     const auto [byTheBrowser, sizeRequests] = pictureRequests();
-    EXPECT_LE(byTheBrowser, 2);
+    EXPECT_LE(byTheBrowser, 1);
     EXPECT_LE(byTheBrowser, sizeRequests);
     // Every resource the browser asked the server for went through the capture.
     const auto log = m_server.requests();

@@ -99,21 +99,22 @@ protected:
     }
 
     // Raises the resource event for `url`, with `during` run from the event
-    // loop once `started` says that the size request is under way.
-    void captureWhile(const std::string &url, const std::function<bool()> &started,
-                      const std::function<void()> &during)
+    // loop once `started` says that the size request is under way; the
+    // handler's answer to the engine (0: the resource is not loaded).
+    int captureWhile(const std::string &url, const std::function<bool()> &started,
+                     const std::function<void()> &during)
     {
         QTimer::singleShot(0, [&] {
             ASSERT_TRUE(started());
             during();
         });
-        m_engine->resource(url);
+        return m_engine->resource(url);
     }
 
     // The same, for a resource of the local server at `path`.
-    void captureWhile(const std::string &path, const std::function<void()> &during)
+    int captureWhile(const std::string &path, const std::function<void()> &during)
     {
-        captureWhile(
+        return captureWhile(
             m_server.url(path),
             [&] {
                 return m_server.waitFor([&](const auto &log) {
@@ -792,7 +793,7 @@ TEST_P(UrgentOpen, CutsAHeldSizeRequestShortAndTakesEffect)
     EditSetText(m_window->编辑框_url, next);
     const int loadsBefore = m_engine->loadedUrlCount();
     int loadsDuringWait = -1;
-    captureWhile("/held.png", [&] {
+    const int heldAnswer = captureWhile("/held.png", [&] {
         c.act(widget(u"按钮_打开"), widget(u"编辑框_url"));
         loadsDuringWait = m_engine->loadedUrlCount();
     });
@@ -802,11 +803,18 @@ TEST_P(UrgentOpen, CutsAHeldSizeRequestShortAndTakesEffect)
     EXPECT_EQ(ListGetCellText(filtered(), 0, 2), "0");
     EXPECT_TRUE(m_server.waitFor(
         [](const auto &log) { return log.size() == 1 && log[0].finished && log[0].closedEarly; }));
+    // The page is about to go: neither the cut resource nor one the engine
+    // raises before Open runs is loaded, while their rows are written.
+    EXPECT_EQ(heldAnswer, 0);
+    EXPECT_EQ(m_engine->resource(m_server.url("/late.png")), 0);
+    EXPECT_EQ(ListGetRowCount(filtered()), 2);
 
     runDeferredEvents();
     EXPECT_EQ(ListGetRowCount(filtered()), 0);
     ASSERT_EQ(m_engine->loadedUrlCount(), loadsBefore + 1);
     EXPECT_EQ(Text(m_engine->loadedUrl(loadsBefore)), next);
+    // Once Open has run, the new page's resources load as ever.
+    EXPECT_EQ(m_engine->resource(m_server.url("/after.png")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UrgentOpen, testing::ValuesIn(kUrgentCases), ByCaseName());

@@ -83,6 +83,11 @@ bool MustDefer()
     return gate.runningResourceHandlers > 0 || (!gate.deferred.empty() && !gate.replaying);
 }
 
+bool UrgentActionWaits()
+{
+    return !theGate().deferred.empty();
+}
+
 void Defer(const void *owner, std::function<void()> action)
 {
     theGate().deferred.push_back({owner, std::move(action)});

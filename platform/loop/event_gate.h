@@ -47,6 +47,10 @@ namespace event_gate {
 // deferred actions are still waiting their turn (outside their own run).
 bool MustDefer();
 
+// Whether an urgent action waits its turn: an Open that will load or the
+// window's close is on its way, so the page that is showing is about to go.
+bool UrgentActionWaits();
+
 // Runs `action` once no handler runs any more, after the actions deferred
 // before it, and cuts every wait short. `owner` is the object it belongs to
 // (the window's controls); it only tells the owner's actions apart.

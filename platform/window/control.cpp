@@ -27,6 +27,13 @@ EventResult Control::run(EventKind event, const EventArgs &args)
         return NoResult;
     // The binding may be replaced while its handler runs.
     const EventHandler handler = it->second.handler;
-    const event_gate::HandlerScope scope(event == EventKind::ResourceLoadStart);
-    return handler(args);
+    const bool resource = event == EventKind::ResourceLoadStart;
+    const event_gate::HandlerScope scope(resource);
+    const EventResult result = handler(args);
+    // A resource whose capture ends while an Open or the window's close waits
+    // to take effect belongs to a page that is about to go: it is not loaded,
+    // as every later request of that page will not be.
+    if (resource && !result && event_gate::UrgentActionWaits())
+        return false;
+    return result;
 }
