@@ -15,6 +15,7 @@
 // Needs a display: xvfb-run -a build/bench/bench_capture
 
 #include "browser_area.h"
+#include "built_engine.h"
 #include "capture.h"
 #include "event_loop_wait.h"
 #include "files.h"
@@ -306,12 +307,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir temp;
     const fs::path dir = temp.path().toStdString();
-    fs::create_directories(dir / "config");
-    fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", dir / "config" / "cef",
-             fs::copy_options::recursive);
-    std::ofstream(dir / "config" / "SkinH_EL.dll");
-    SetRunDirectoryForTest(dir.string());
-    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    LayOutBuiltProgramFolder(dir);
     StartPageAddress = server.url("/start.html");
 
     auto window = BuildMainWindow();

@@ -16,11 +16,11 @@
 // Needs a display: xvfb-run -a build/bench/bench_menus_and_dialogs
 
 #include "browser_area.h"
+#include "built_engine.h"
 #include "event_loop_wait.h"
-#include "files.h"
 #include "http_test_server.h"
 #include "main_window.h"
-#include "process.h"
+#include "main_window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,7 +38,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -222,14 +221,6 @@ void postKey(QWidget *target, int key)
 {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, {}));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, {}));
-}
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // The names of the file's lines (f0 ... f2z), joined by spaces.
@@ -514,7 +505,7 @@ private:
             startF2z();
         const Clock::time_point confirmed = confirm(file);
         const Releaser releaser(m_server.sizeOfF2z);
-        const bool written = waitUntil([&] { return !readFile(file).empty(); }, 500ms);
+        const bool written = waitUntil([&] { return !ReadFileBytes(file).empty(); }, 500ms);
         double fileMs = written ? msSince(confirmed) : -1;
         const double messageMs = savedMessage(confirmed, 300ms);
         int messages = messageMs >= 0 ? 1 : 0;
@@ -526,12 +517,12 @@ private:
             if (savedMessage(confirmed, 1000ms) >= 0)
                 ++messages;
         }
-        if (!written && waitUntil([&] { return !readFile(file).empty(); }, kHeldFor + 5s))
+        if (!written && waitUntil([&] { return !ReadFileBytes(file).empty(); }, kHeldFor + 5s))
             fileMs = msSince(confirmed);
         while (savedMessage(confirmed, kHeldFor + 1s) >= 0)
             ++messages;
         finishF2z();
-        const std::string content = readFile(file);
+        const std::string content = ReadFileBytes(file);
         const auto lines = std::count(content.begin(), content.end(), '\n');
         std::printf("%s\n  confirm to file %8.1f ms (%s); to the message %8.1f ms; file: %s "
                     "(%ld lines); messages %d\n",
@@ -609,12 +600,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir temp;
     const fs::path dir = temp.path().toStdString();
-    fs::create_directories(dir / "config");
-    fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", dir / "config" / "cef",
-             fs::copy_options::recursive);
-    std::ofstream(dir / "config" / "SkinH_EL.dll");
-    SetRunDirectoryForTest(dir.string());
-    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    LayOutBuiltProgramFolder(dir);
     StartPageAddress = server.http.url("/start.html");
 
     auto window = BuildMainWindow();

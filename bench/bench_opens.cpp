@@ -12,10 +12,12 @@
 //   bench/run_with_silent_name_server.sh build/bench/bench_opens [opens] [seconds after]
 
 #include "browser_area.h"
+#include "built_engine.h"
 #include "event_loop_wait.h"
 #include "files.h"
 #include "http_test_server.h"
 #include "main_window.h"
+#include "main_window_fixture.h"
 #include "process.h"
 #include "process_tree.h"
 #include "silent_name_server.h"
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -59,15 +60,9 @@ struct ProcessFigures
     double helpersMiB = 0;
 };
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 double residentMiBOfThisProcess()
 {
-    const std::string status = readFile("/proc/self/status");
+    const std::string status = ReadFileBytes("/proc/self/status");
     const auto at = status.find("VmRSS:");
     return at == std::string::npos ? 0 : std::strtod(status.c_str() + at + 6, nullptr) / 1024.0;
 }
@@ -77,7 +72,7 @@ ProcessFigures measure()
     ProcessFigures figures;
     for (const auto &task : fs::directory_iterator("/proc/self/task")) {
         ++figures.threads;
-        if (readFile(task.path() / "comm").rfind("ThreadPool", 0) == 0)
+        if (ReadFileBytes(task.path() / "comm").rfind("ThreadPool", 0) == 0)
             ++figures.poolThreads;
     }
     figures.residentMiB = residentMiBOfThisProcess();
@@ -131,12 +126,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir temp;
     const fs::path dir = temp.path().toStdString();
-    fs::create_directories(dir / "config");
-    fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", dir / "config" / "cef",
-             fs::copy_options::recursive);
-    std::ofstream(dir / "config" / "SkinH_EL.dll");
-    SetRunDirectoryForTest(dir.string());
-    SetTerminateProcessHookForTest([](const Text &) { return false; });
+    LayOutBuiltProgramFolder(dir);
     StartPageAddress = server.url("/start.html");
 
     auto window = BuildMainWindow();

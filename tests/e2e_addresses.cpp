@@ -5,8 +5,8 @@
 #include "browser_area.h"
 #include "event_loop_wait.h"
 #include "http_test_server.h"
-#include "main_window_fixture.h"
 #include "pack.h"
+#include "real_engine_fixture.h"
 #include "test_names.h"
 
 #include <QTest>
@@ -71,49 +71,10 @@ std::string casePage(const AddressCase &c)
            "encodeURIComponent(document.getElementById('picture').src))</script>";
 }
 
-class AddressesAsRequested : public MainWindowFixture,
+class AddressesAsRequested : public RealEngineFixture,
                              public testing::WithParamInterface<AddressCase>
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_server.start());
-        m_server.addText("/start.html",
-                         "<!doctype html><title>start</title><link rel=icon href=data:,>",
-                         "text/html");
-        m_savedStartPage = StartPageAddress;
-        StartPageAddress = m_server.url("/start.html");
-        BrowserWindowHandle = 0;
-        fs::create_directories(configDir());
-        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", configDir() / "cef",
-                 fs::copy_options::recursive);
-        startProgram();
-    }
-
-    void TearDown() override
-    {
-        closeWindow();
-        MainWindowFixture::TearDown();
-        StartPageAddress = m_savedStartPage;
-        BrowserWindowHandle = 0;
-        m_server.stop();
-    }
-
-    bool waitForBrowser()
-    {
-        return WaitInEventLoop(
-            [this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
-            60000);
-    }
-
-    void open(const std::string &path)
-    {
-        EditSetText(m_window->编辑框_url, m_server.url(path));
-        m_window->选择夹1.setCurrentPage(0);
-        QTest::keyClick(widget(u"编辑框_url"), Qt::Key_Return);
-    }
-
     // The request targets below /t/, the browser's (it names itself) and the
     // size requests' (they send no header of their own).
     std::vector<std::string> targets(bool browsers) const
@@ -146,9 +107,6 @@ protected:
                     .toStdString();
         return {};
     }
-
-    HttpTestServer m_server;
-    Text m_savedStartPage;
 };
 
 TEST_P(AddressesAsRequested, RowSizeRequestAndExport)
@@ -156,7 +114,7 @@ TEST_P(AddressesAsRequested, RowSizeRequestAndExport)
     const AddressCase &c = GetParam();
     m_server.addText("/case.html", casePage(c), "text/html; charset=utf-8");
     ASSERT_TRUE(waitForBrowser());
-    open("/case.html");
+    openPath("/case.html");
     ASSERT_TRUE(WaitInEventLoop(
         [this] { return !targets(true).empty() && !rows().empty() && !reportedAddress().empty(); },
         60000));

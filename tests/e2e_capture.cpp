@@ -9,6 +9,7 @@
 #include "pack.h"
 #include "process_tree.h"
 #include "qt_dialogs.h"
+#include "real_engine_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -65,16 +66,11 @@ std::string pageHtml()
            "<script>fetch('/data/chunked.txt');</script></body></html>";
 }
 
-class RealEngine : public MainWindowFixture
+class RealEngine : public RealEngineFixture
 {
 protected:
-    void SetUp() override
+    void servePages() override
     {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_server.start());
-        m_server.addText("/start.html",
-                         "<!doctype html><title>start</title><link rel=icon href=data:,>",
-                         "text/html");
         m_server.addText("/page.html", pageHtml(), "text/html");
         for (const Resource &r : pageResources()) {
             HttpTestServer::Response response;
@@ -83,29 +79,6 @@ protected:
                 response.framing = HttpTestServer::Framing::Chunked;
             m_server.addRoute(r.path.substr(0, r.path.find('?')), response);
         }
-        m_savedStartPage = StartPageAddress;
-        StartPageAddress = m_server.url("/start.html");
-        BrowserWindowHandle = 0;
-        fs::create_directories(configDir());
-        fs::copy(fs::path(NORVASK_BUILD_DIR) / "config" / "cef", configDir() / "cef",
-                 fs::copy_options::recursive);
-        startProgram();
-    }
-
-    void TearDown() override
-    {
-        closeWindow();
-        MainWindowFixture::TearDown();
-        StartPageAddress = m_savedStartPage;
-        BrowserWindowHandle = 0;
-        m_server.stop();
-    }
-
-    bool waitForBrowser()
-    {
-        return WaitInEventLoop(
-            [this] { return BrowserWindowHandle != 0 && m_server.requestCount("/start.html") > 0; },
-            60000);
     }
 
     // Rows of both lists by URL: {list, type, size}.
@@ -138,9 +111,6 @@ protected:
         m_window->选择夹1.setCurrentPage(0);
         QTest::keyClick(box, Qt::Key_Return);
     }
-
-    HttpTestServer m_server;
-    Text m_savedStartPage;
 };
 
 TEST_F(RealEngine, EveryResourceOnceInTheRightListWithItsLength)
