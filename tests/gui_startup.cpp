@@ -109,6 +109,7 @@ TEST_F(Startup, AFailedStartEndsOnceItsMessageIsClosed)
     fs::create_directories(configDir());
     WriteFileBytes(configDir() / "config.txt", "gif");
     QString message;
+    bool modalForTheProgram = false;
     bool windowShown = false;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -119,6 +120,7 @@ TEST_F(Startup, AFailedStartEndsOnceItsMessageIsClosed)
                 windowShown = true;
             if (auto *box = qobject_cast<QMessageBox *>(top)) {
                 message = box->text();
+                modalForTheProgram = QApplication::activeModalWidget() == box;
                 box->button(QMessageBox::Ok)->click();
             }
         }
@@ -132,6 +134,7 @@ TEST_F(Startup, AFailedStartEndsOnceItsMessageIsClosed)
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(message, QStringLiteral(u"配置文件不完整，程序退出"));
+    EXPECT_TRUE(modalForTheProgram);
     EXPECT_FALSE(windowShown);
     EXPECT_TRUE(m_terminated.empty());
     EXPECT_EQ(ReadFileBytes(configDir() / "config.txt"), "gif");
