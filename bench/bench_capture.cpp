@@ -243,24 +243,6 @@ void measure(MainWindow &window, HttpTestServer &server, const PageKind &page, b
         printCommandFigures(clicker->latencies());
 }
 
-struct HelperFigures
-{
-    int count = 0;
-    double residentMiB = 0;
-};
-
-HelperFigures helperProcesses()
-{
-    HelperFigures figures;
-    for (const auto &[pid, process] : DescendantProcesses()) {
-        if (process.name != "Vadida.exe")
-            continue;
-        ++figures.count;
-        figures.residentMiB += static_cast<double>(process.residentBytes) / (1024.0 * 1024.0);
-    }
-    return figures;
-}
-
 void measureReopens(MainWindow &window, HttpTestServer &server, bool &capture)
 {
     constexpr int kOpens = 30;
@@ -275,7 +257,7 @@ void measureReopens(MainWindow &window, HttpTestServer &server, bool &capture)
         // Let a page that was let go finish going.
         WaitInEventLoop([] { return false; }, 300);
         if (open == 1 || open % 5 == 0) {
-            const HelperFigures helpers = helperProcesses();
+            const HelperProcesses helpers = EngineHelperProcesses();
             std::printf("  after %2d: %2d processes %8.1f MiB\n", open, helpers.count,
                         helpers.residentMiB);
         }

@@ -76,12 +76,9 @@ ProcessFigures measure()
             ++figures.poolThreads;
     }
     figures.residentMiB = residentMiBOfThisProcess();
-    for (const auto &[pid, process] : DescendantProcesses()) {
-        if (process.name != "Vadida.exe")
-            continue;
-        ++figures.helpers;
-        figures.helpersMiB += static_cast<double>(process.residentBytes) / (1024.0 * 1024.0);
-    }
+    const HelperProcesses helpers = EngineHelperProcesses();
+    figures.helpers = helpers.count;
+    figures.helpersMiB = helpers.residentMiB;
     return figures;
 }
 

@@ -17,6 +17,8 @@ set(allowed_files platform/loop/qt_live_wait.cpp platform/window/qt_program.cpp)
 set(loop_pattern
     "exec[ \t]*\\(|processEvents[ \t]*\\(|QMessageBox::(warning|information|question|critical|about)[ \t]*\\(|(QFileDialog|QInputDialog|QColorDialog|QFontDialog)::get")
 
+include(${CMAKE_CURRENT_LIST_DIR}/source_lines.cmake)
+
 set(violations "")
 foreach(folder IN LISTS checked_folders)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
@@ -25,23 +27,9 @@ foreach(folder IN LISTS checked_folders)
     if(file IN_LIST allowed_files)
       continue()
     endif()
-    file(READ "${SOURCE_DIR}/${file}" content)
-    if(NOT content MATCHES "${loop_pattern}")
-      continue()
-    endif()
-    # Characters that CMake lists treat specially are blanked so that every
-    # line stays one list element.
-    string(REGEX REPLACE "[][;\\\\]" " " content "${content}")
-    string(REPLACE "\n" ";" lines "${content}")
-    set(number 0)
-    foreach(line IN LISTS lines)
-      math(EXPR number "${number} + 1")
-      # Comments may name what they do not do.
-      string(REGEX REPLACE "//.*$" "" code "${line}")
-      if(code MATCHES "${loop_pattern}")
-        string(STRIP "${line}" line)
-        string(APPEND violations "  ${file}:${number}: ${line}\n")
-      endif()
+    matching_lines("${file}" "${loop_pattern}" hits STRIP_COMMENTS)
+    foreach(hit IN LISTS hits)
+      string(APPEND violations "  ${hit}\n")
     endforeach()
   endforeach()
 endforeach()

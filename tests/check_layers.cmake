@@ -46,27 +46,12 @@ function(forbid_include pattern reason)
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/source_lines.cmake)
+
 # The "file:line: text" of each include directive in `file` that names a
 # header matching `pattern`.
 function(include_lines file pattern out)
-  file(READ "${SOURCE_DIR}/${file}" content)
-  set(${out} "" PARENT_SCOPE)
-  if(NOT content MATCHES "#[ \t]*include[ \t]*${pattern}")
-    return()
-  endif()
-  # Only include lines matter: characters that CMake lists treat specially
-  # are blanked so that every line stays one list element.
-  string(REGEX REPLACE "[][;\\\\]" " " content "${content}")
-  string(REPLACE "\n" ";" lines "${content}")
-  set(number 0)
-  set(hits "")
-  foreach(line IN LISTS lines)
-    math(EXPR number "${number} + 1")
-    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*${pattern}")
-      string(STRIP "${line}" line)
-      list(APPEND hits "${file}:${number}: ${line}")
-    endif()
-  endforeach()
+  matching_lines("${file}" "^[ \t]*#[ \t]*include[ \t]*${pattern}" hits)
   set(${out} "${hits}" PARENT_SCOPE)
 endfunction()
 

@@ -81,3 +81,15 @@ std::map<int, ProcessInfo> DescendantProcesses()
     }
     return found;
 }
+
+HelperProcesses EngineHelperProcesses()
+{
+    HelperProcesses helpers;
+    for (const auto &[pid, process] : DescendantProcesses()) {
+        if (process.name != "Vadida.exe")
+            continue;
+        ++helpers.count;
+        helpers.residentMiB += static_cast<double>(process.residentBytes) / (1024.0 * 1024.0);
+    }
+    return helpers;
+}

@@ -16,3 +16,12 @@ struct ProcessInfo
 
 // Every process below this one: pid → its name and resident memory.
 std::map<int, ProcessInfo> DescendantProcesses();
+
+// The engine's helper processes below this one (Vadida.exe) and the memory
+// they hold.
+struct HelperProcesses
+{
+    int count = 0;
+    double residentMiB = 0;
+};
+HelperProcesses EngineHelperProcesses();
